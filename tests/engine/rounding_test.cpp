@@ -16,10 +16,9 @@ TEST(Rounding, TextToWhole) {
     const struct {
         const char* text;
         std::optional<std::int64_t> out;
-    } cases[] = {{"12", 12},    {" 12 ", 12},         {"12.5", 12},          {"13.5", 14},
-                 {"abc", {}},   {"", {}},             {"300", {}},           {"255", 255},
-                 {"255.5", {}}, {"-0.4", 0},          {"1e2", 100},          {"nan", {}},
-                 {"inf", {}},   {"12abc", {}}};
+    } cases[] = {{"12", 12},   {" 12 ", 12}, {"12.5", 12}, {"13.5", 14},  {"abc", {}},
+                 {"", {}},     {"300", {}},  {"255", 255}, {"255.5", {}}, {"-0.4", 0},
+                 {"1e2", 100}, {"nan", {}},  {"inf", {}},  {"12abc", {}}};
     for (const auto& c : cases)
         EXPECT_EQ(mevo::textToWhole(QString::fromUtf8(c.text), 0, 255), c.out) << c.text;
 }

@@ -1,0 +1,94 @@
+#include "engine/loadfit.h"
+
+#include "engine/picture_decoder.h"
+#include "engine/resample.h"
+#include "engine/rounding.h"
+
+#include <limits>
+
+namespace mevo {
+
+std::optional<QSize> fitSize(QSize source, qint64 width, qint64 height, bool chkResize) {
+    if (source.isEmpty())
+        return std::nullopt;
+    if (!chkResize)
+        return source;
+    // The width wins, so the height text only matters when the width is 0.
+    if (width < 0 || (width == 0 && height <= 0))
+        return std::nullopt;
+    double w, h;
+    if (width != 0) {
+        w = double(width);
+        h = roundHalfEven(double(width) * source.height() / source.width());
+    } else {
+        h = double(height);
+        w = roundHalfEven(double(height) * source.width() / source.height());
+    }
+    constexpr double kMaxSide = std::numeric_limits<int>::max();
+    if (w > kMaxSide || h > kMaxSide)
+        return std::nullopt;
+    return QSize(std::max(1, int(w)), std::max(1, int(h)));
+}
+
+QImage flattenOnWhite(const QImage& image) {
+    if (!image.hasAlphaChannel())
+        return image.format() == QImage::Format_RGB32 ? image : image.convertToFormat(QImage::Format_RGB32);
+    const QImage src = image.convertToFormat(QImage::Format_ARGB32);
+    QImage out(src.size(), QImage::Format_RGB32);
+    if (src.isNull() || out.isNull())
+        return {};
+    for (int y = 0; y < src.height(); ++y) {
+        const auto* in = reinterpret_cast<const QRgb*>(src.constScanLine(y));
+        auto* o = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < src.width(); ++x) {
+            const unsigned a = qAlpha(in[x]), back = 255 * (255 - a);
+            o[x] =
+                qRgb(int((qRed(in[x]) * a + back + 127) / 255), int((qGreen(in[x]) * a + back + 127) / 255),
+                     int((qBlue(in[x]) * a + back + 127) / 255));
+        }
+    }
+    return out;
+}
+
+LoadResult LoadAndFit(const QString& path, const QString& widthText, const QString& heightText,
+                      bool chkResize) {
+    LoadResult result;
+    qint64 width = 0, height = 0;
+    if (chkResize) {
+        constexpr qint64 lo = std::numeric_limits<qint32>::min(), hi = std::numeric_limits<qint32>::max();
+        const auto w = textToWhole(widthText, lo, hi), h = textToWhole(heightText, lo, hi);
+        if (!w || !h) {
+            result.error = LoadError::InvalidSize;
+            return result;
+        }
+        width = *w;
+        height = *h;
+    }
+    std::optional<QSize> target;
+    const DecodedPicture decoded = decodePictureFile(path, [&](QSize source) {
+        target = fitSize(source, width, height, chkResize);
+        return target.value_or(QSize());
+    });
+    if (decoded.error != LoadError::None) {
+        result.error = decoded.error;
+        return result;
+    }
+    target = fitSize(decoded.sourceSize, width, height, chkResize);
+    if (!target) {
+        result.error = LoadError::InvalidSize;
+        return result;
+    }
+    if (!pictureFitsMemoryLimit(target->width(), target->height())) {
+        result.error = LoadError::TooLarge;
+        return result;
+    }
+    // Flattening before resampling equals resampling premultiplied pixels and then
+    // flattening, and lets the resampler work on opaque pixels only.
+    const QImage opaque = flattenOnWhite(decoded.image);
+    result.image = opaque.isNull() ? QImage() : resampleLanczos3(opaque, *target);
+    if (result.image.isNull())
+        result.error = LoadError::OutOfMemory;
+    return result;
+}
+
+} // namespace mevo

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "engine/load_error.h"
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <optional>
+
+namespace mevo {
+
+// The size a source of `source` pixels is fitted to. With chkResize ticked: when the width
+// is not 0 the height follows the aspect (the height given is ignored: the width wins),
+// otherwise the width follows the height; computed in double precision and rounded half to
+// even. A side that rounds to 0 becomes 1. With chkResize not ticked the source keeps its size.
+// No value when the size asked for cannot be made (the side that counts is negative or 0).
+std::optional<QSize> fitSize(QSize source, qint64 width, qint64 height, bool chkResize);
+
+struct LoadResult {
+    QImage image; // Format_RGB32 at the fitted size; null when error is set
+    LoadError error = LoadError::None;
+};
+
+// Loads the picture file and fits it to the width and height texts (as typed in txtW and
+// txtH; read only while chkResize is ticked). Transparent parts come out on the window
+// background, white. A JPEG is decoded at a reduced size where that still leaves twice the
+// target size, then resampled with the Lanczos-3 filter to the exact size.
+LoadResult LoadAndFit(const QString& path, const QString& widthText, const QString& heightText,
+                      bool chkResize);
+
+// Puts a picture with transparency on white; an opaque picture comes back as Format_RGB32.
+QImage flattenOnWhite(const QImage& image);
+
+} // namespace mevo

@@ -1,0 +1,117 @@
+#include "engine/marks.h"
+
+#include "engine/picture_decoder.h"
+
+#include <QColor>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPainter>
+
+namespace mevo {
+
+namespace {
+
+const QString kNoBorder = QStringLiteral("无边框");
+// The watermark error names no picture and carries no error number: there is none pending.
+const QString kImageMarkFailed = QStringLiteral("在添加图片水印时发生错误:(错误代码:0)。\r\n");
+
+// Distance of the corner positions from the picture's edges, in pixels.
+constexpr double kMargin = 5;
+
+// 96 dots per inch, in the dots per metre a QImage keeps (3779.5 rounded); the font
+// sizes in points are converted at this density.
+constexpr int kDotsPerMeter96 = 3780;
+
+QPointF cornerPosition(int position, QSizeF picture, QSizeF mark) {
+    const double w = picture.width(), h = picture.height(), mw = mark.width(), mh = mark.height();
+    switch (position) {
+    case BottomRight:
+        return {w - mw - kMargin, h - mh - kMargin};
+    case BottomLeft:
+        return {kMargin, h - mh - kMargin};
+    case TopLeft:
+        return {kMargin, kMargin};
+    case TopRight:
+        return {w - mw - kMargin, kMargin};
+    case Centre:
+        return {(w - mw) / 2, (h - mh) / 2};
+    default:
+        return {};
+    }
+}
+
+bool isCornerPosition(int position) {
+    return position >= BottomRight && position <= Centre;
+}
+
+QColor fromColorRef(std::uint32_t color) {
+    return QColor(int(color & 0xFF), int((color >> 8) & 0xFF), int((color >> 16) & 0xFF));
+}
+
+} // namespace
+
+QPointF imageMarkPosition(int position, QSizeF picture, QSizeF mark, double fractionX, double fractionY) {
+    if (isCornerPosition(position))
+        return cornerPosition(position, picture, mark);
+    return {picture.width() * fractionX - mark.width() / 2, picture.height() * fractionY - mark.height() / 2};
+}
+
+QPointF textMarkPosition(int position, QSizeF picture, QSizeF text, double fractionX, double fractionY) {
+    if (isCornerPosition(position))
+        return cornerPosition(position, picture, text);
+    return {picture.width() * fractionX, picture.height() * fractionY};
+}
+
+QStringList DrawMarks(QImage& surface, const RenderSettings& s) {
+    QStringList errors;
+    if (surface.isNull())
+        return errors;
+    surface.setDotsPerMeterX(kDotsPerMeter96);
+    surface.setDotsPerMeterY(kDotsPerMeter96);
+    const QSizeF size = surface.size();
+
+    const bool border = !s.BorderImagePath.isEmpty() && s.BorderImagePath != kNoBorder;
+    const bool imageMark = !s.MarkImagePath.isEmpty() && s.chkInfoImg;
+    const bool textMark = !s.textMarkStyle.Text.isEmpty() && s.chkInfoTxt;
+    if (!border && !imageMark && !textMark)
+        return errors;
+
+    QPainter painter(&surface);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing |
+                           QPainter::SmoothPixmapTransform);
+
+    if (border) {
+        const DecodedPicture frame = decodePictureFile(s.BorderImagePath);
+        if (frame.error == LoadError::None)
+            painter.drawImage(QRectF(QPointF(0, 0), size), frame.image);
+    }
+
+    if (imageMark) {
+        const DecodedPicture mark = decodePictureFile(s.MarkImagePath);
+        if (mark.error == LoadError::None) {
+            const QPointF at =
+                imageMarkPosition(s.imagePosition, size, mark.image.size(), s.ImageMarkX, s.ImageMarkY);
+            painter.drawImage(at, mark.image);
+        } else {
+            errors << kImageMarkFailed;
+        }
+    }
+
+    if (textMark) {
+        const TextMarkStyle& style = s.textMarkStyle;
+        QFont font(style.Font);
+        font.setPointSize(std::max(1, style.Size));
+        font.setWeight(QFont::Normal);
+        font.setItalic(false);
+        const QFontMetricsF metrics(font, &surface);
+        // The full line height (ascent + descent), as the text box is measured for placing.
+        const QSizeF box(metrics.horizontalAdvance(style.Text), metrics.height());
+        const QPointF at = textMarkPosition(s.textPosition, size, box, s.TextMarkX, s.TextMarkY);
+        painter.setFont(font);
+        painter.setPen(fromColorRef(style.Color));
+        painter.drawText(QPointF(at.x(), at.y() + metrics.ascent()), style.Text);
+    }
+    return errors;
+}
+
+} // namespace mevo

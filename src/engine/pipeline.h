@@ -1,0 +1,30 @@
+#pragma once
+
+#include "engine/render_settings.h"
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+
+namespace mevo {
+
+struct RenderResult {
+    // The finished picture, Format_RGB32 at 96 dpi; null when ok is false.
+    QImage image;
+    // False when the picture could not be made (unreadable source, size settings that
+    // give no picture, memory): nothing should be saved for it.
+    bool ok = false;
+    // Lines for ErrorLogText, each ending in "。" and CR LF; any line means HadErrors.
+    // A watermark that cannot be read adds a line while the picture is still ok.
+    QStringList errorLines;
+    // Text for ShowStatus, empty when there is nothing to show.
+    QString statusText;
+};
+
+// Turns one picture file into the finished picture: load and fit, colours (ColorMode > 1
+// and an AdjustAmount within 16 bits), blur (BlurAmount not 0), rotation (RotateMode > 1),
+// then border and watermarks. A pure function of its arguments: safe to call on several
+// threads at once (fonts need a QGuiApplication to exist).
+RenderResult renderPicture(const QString& path, const RenderSettings& settings);
+
+} // namespace mevo
