@@ -34,6 +34,8 @@ LoadError checkFirstFrame(const QByteArray& bytes) {
     const qint64 n = bytes.size();
     if (n < 13)
         return LoadError::Truncated;
+    if (!pictureFitsMemoryLimit(u16(d + 6), u16(d + 8)) && u16(d + 6) != 0 && u16(d + 8) != 0)
+        return LoadError::TooLarge;
     qint64 p = 13;
     if (d[10] & 0x80)
         p += 3 * (qint64(2) << (d[10] & 7)); // global colour table

@@ -6,6 +6,8 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <cmath>
+#include <new>
 
 namespace mevo {
 
@@ -38,6 +40,41 @@ QPointF cornerPosition(int position, QSizeF picture, QSizeF mark) {
     default:
         return {};
     }
+}
+
+// The mark moved right and down by fractions of a pixel (0 <= fx, fy < 1), as bilinear
+// sampling places it; the result is one pixel larger in each direction that moved. QPainter
+// would round a fractional corner to whole pixels.
+QImage shiftedByFraction(const QImage& mark, double fx, double fy) {
+    const QImage src = mark.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int wx = int(std::lround(fx * 256)), wy = int(std::lround(fy * 256));
+    if (src.isNull() || (wx == 0 && wy == 0))
+        return src;
+    const int dx = wx > 0 ? 1 : 0, dy = wy > 0 ? 1 : 0;
+    const int w = src.width(), h = src.height();
+    QImage out(w + dx, h + dy, QImage::Format_ARGB32_Premultiplied);
+    if (out.isNull())
+        return out;
+    auto at = [&](int x, int y) -> quint32 {
+        return x < 0 || y < 0 || x >= w || y >= h ? 0u
+                                                  : reinterpret_cast<const quint32*>(src.constScanLine(y))[x];
+    };
+    // Weights of the four source pixels in 1/65536: this pixel, the one to its left, above, above-left.
+    const int w00 = (256 - wx) * (256 - wy), w10 = wx * (256 - wy), w01 = (256 - wx) * wy, w11 = wx * wy;
+    for (int y = 0; y < out.height(); ++y) {
+        auto* row = reinterpret_cast<quint32*>(out.scanLine(y));
+        for (int x = 0; x < out.width(); ++x) {
+            const quint32 a = at(x, y), b = at(x - 1, y), c = at(x, y - 1), d = at(x - 1, y - 1);
+            quint32 v = 0;
+            for (int shift = 0; shift < 32; shift += 8) {
+                const quint32 sum = ((a >> shift) & 0xFF) * w00 + ((b >> shift) & 0xFF) * w10 +
+                                    ((c >> shift) & 0xFF) * w01 + ((d >> shift) & 0xFF) * w11;
+                v |= ((sum + 32768) >> 16) << shift;
+            }
+            row[x] = v;
+        }
+    }
+    return out;
 }
 
 bool isCornerPosition(int position) {
@@ -91,7 +128,11 @@ QStringList DrawMarks(QImage& surface, const RenderSettings& s) {
         if (mark.error == LoadError::None) {
             const QPointF at =
                 imageMarkPosition(s.imagePosition, size, mark.image.size(), s.ImageMarkX, s.ImageMarkY);
-            painter.drawImage(at, mark.image);
+            const QPointF whole(std::floor(at.x()), std::floor(at.y()));
+            const QImage placed = shiftedByFraction(mark.image, at.x() - whole.x(), at.y() - whole.y());
+            if (placed.isNull())
+                throw std::bad_alloc();
+            painter.drawImage(whole, placed);
         } else {
             errors << kImageMarkFailed;
         }
