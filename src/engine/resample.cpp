@@ -75,8 +75,8 @@ inline std::uint8_t toByte(std::int32_t sum) {
 }
 
 // Vertical pass over one output row: a weighted sum of whole source rows. The inner loop
-// runs over contiguous bytes and vectorises; the AVX2 clone doubles its width where the
-// processor has it.
+// runs over contiguous bytes into a row of sums and vectorises; the AVX2 clone doubles its
+// width where the processor has it.
 [[gnu::target_clones("avx2", "default")]] void verticalRow(const std::uint8_t* const* rows,
                                                            const std::int16_t* weights, int taps,
                                                            std::int32_t* acc, std::uint8_t* out,
@@ -96,7 +96,8 @@ inline std::uint8_t toByte(std::int32_t sum) {
 }
 
 // Horizontal pass over one row: every output pixel is a weighted sum of neighbouring
-// source pixels, the four bytes of a pixel side by side.
+// source pixels, the four bytes of a pixel side by side. This gathers and does not
+// vectorise as well; about three times the cost of a vertical tap per byte.
 [[gnu::target_clones("avx2", "default")]] void horizontalRow(const std::uint8_t* in, std::uint8_t* out,
                                                              int outWidth, const Filter& f) {
     const int taps = f.taps;
@@ -180,10 +181,11 @@ QImage resampleLanczos3(const QImage& source, QSize size) {
     } else if (inH == outH) {
         result = resampleColumns(source, outW);
     } else {
+        // A horizontal tap costs about three times a vertical one (see the two passes).
         const double columnsFirst =
-            double(inH) * outW * tapsFor(inW, outW) + double(outH) * outW * tapsFor(inH, outH);
+            3.0 * inH * outW * tapsFor(inW, outW) + double(outH) * outW * tapsFor(inH, outH);
         const double rowsFirst =
-            double(outH) * inW * tapsFor(inH, outH) + double(outH) * outW * tapsFor(inW, outW);
+            double(outH) * inW * tapsFor(inH, outH) + 3.0 * outH * outW * tapsFor(inW, outW);
         if (columnsFirst <= rowsFirst) {
             const QImage mid = resampleColumns(source, outW);
             result = mid.isNull() ? QImage() : resampleRows(mid, outH);
