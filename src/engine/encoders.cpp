@@ -10,6 +10,9 @@
 
 namespace mevo {
 
+// The codecs read and write QImage's 32-bit pixels as bytes blue, green, red, alpha.
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
+
 namespace {
 
 // Full-resolution colour from this quality up.

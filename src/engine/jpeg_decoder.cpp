@@ -14,6 +14,9 @@
 
 namespace mevo::detail {
 
+// The codecs read and write QImage's 32-bit pixels as bytes blue, green, red, alpha.
+static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
+
 namespace {
 
 struct ErrorManager {

@@ -25,6 +25,12 @@ struct RenderResult {
 // and an AdjustAmount within 16 bits), blur (BlurAmount not 0), rotation (RotateMode > 1),
 // then border and watermarks. A pure function of its arguments: safe to call on several
 // threads at once (fonts need a QGuiApplication to exist).
+//
+// The caller keeps what belongs to the window: it skips the call while PreviewOff is set,
+// appends errorLines to ErrorLogText (and sets HadErrors when there are any), shows
+// statusText when it is not empty, and puts the image on the work surface and the preview.
+// A preview renders at its display width by putting that width into widthText, and fits
+// a turned picture into its pane itself.
 RenderResult renderPicture(const QString& path, const RenderSettings& settings);
 
 } // namespace mevo
