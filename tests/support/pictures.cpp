@@ -40,10 +40,9 @@ int maxChannelDifference(const QImage& a, const QImage& b) {
         const auto* px = reinterpret_cast<const QRgb*>(x.constScanLine(row));
         const auto* py = reinterpret_cast<const QRgb*>(y.constScanLine(row));
         for (int col = 0; col < x.width(); ++col) {
-            worst = std::max({worst, std::abs(qRed(px[col]) - qRed(py[col])),
-                              std::abs(qGreen(px[col]) - qGreen(py[col])),
-                              std::abs(qBlue(px[col]) - qBlue(py[col])),
-                              std::abs(qAlpha(px[col]) - qAlpha(py[col]))});
+            worst = std::max(
+                {worst, std::abs(qRed(px[col]) - qRed(py[col])), std::abs(qGreen(px[col]) - qGreen(py[col])),
+                 std::abs(qBlue(px[col]) - qBlue(py[col])), std::abs(qAlpha(px[col]) - qAlpha(py[col]))});
         }
     }
     return worst;

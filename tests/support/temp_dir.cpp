@@ -8,7 +8,9 @@ namespace mevotest {
 
 TempDir::TempDir() : dir_(QDir::tempPath() + QStringLiteral("/mevotest-XXXXXX")) {}
 
-QString TempDir::file(const QString& relative) const { return dir_.filePath(relative); }
+QString TempDir::file(const QString& relative) const {
+    return dir_.filePath(relative);
+}
 
 QString TempDir::write(const QString& relative, const QByteArray& bytes) const {
     const QString path = file(relative);

@@ -1,0 +1,197 @@
+#pragma once
+
+#include "app/app_state.h"
+#include "app/hosted_space.h"
+#include "app/seams.h"
+
+#include <QImage>
+#include <QMainWindow>
+#include <QMap>
+#include <QVector>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QMenu;
+class QPushButton;
+
+namespace mevo {
+
+class CaptionPanel;
+class HandleShape;
+class PictureBox;
+class SecretStore;
+class SettingsStore;
+class SkinControl;
+
+// What the main window works with; all of it outlives the window.
+struct MainContext {
+    AppState& state;
+    SettingsStore& settings;
+    SecretStore& secrets;
+    Seams seams;
+    HostedSpace hosted;
+};
+
+// The main window: creates every control and menu of the layout, runs the load step and
+// routes events to the subsystems. Controls carry their layout names as member and object
+// names so that the subsystems and the tests find them.
+class frmMain : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit frmMain(MainContext context, QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // The only writer of the status line.
+    void ShowStatus(const QString& text);
+    // What the status line shows for a text: past 120 characters the text is cut to its
+    // first 230 and "..." is appended.
+    static QString statusLineText(const QString& text);
+
+    MainContext& context() { return ctx_; }
+    AppState& state() { return ctx_.state; }
+
+    // The version box's text: caption, maker, release date.
+    QString versionBoxText() const;
+    void showVersionBox();
+    void showOptions();
+    // Skin menu click with the item's index (the skin number).
+    void mSkin_Click(int index);
+    // Border list click: chooses the border by the selected entry.
+    void cmbBK_Click();
+
+    // Panels
+    CaptionPanel* NiceContainr1 = nullptr;
+    CaptionPanel* NiceContainr2 = nullptr;
+    CaptionPanel* NiceContainr3 = nullptr;
+    CaptionPanel* NiceContainr4 = nullptr;
+    CaptionPanel* NiceContainr5 = nullptr;
+    SkinControl* NiceForm1 = nullptr;
+
+    // 1. pictures
+    QPushButton* cmdAdds = nullptr;
+    QPushButton* cmdAdd = nullptr;
+    QPushButton* cmdClr = nullptr;
+    QPushButton* cmdDel = nullptr;
+    // 2. size
+    QCheckBox* chkResize = nullptr;
+    QLabel* Label1 = nullptr;
+    QLineEdit* txtW = nullptr;
+    QLabel* Label3 = nullptr;
+    QLineEdit* txtH = nullptr;
+    // 3. watermarks and border
+    QCheckBox* chkInfoTxt = nullptr;
+    QLabel* Label2[2] = {nullptr, nullptr};
+    QComboBox* cmbPos = nullptr;
+    QCheckBox* chkInfoImg = nullptr;
+    QComboBox* cmbPosImg = nullptr;
+    QLabel* Label7 = nullptr;
+    QComboBox* cmbBK = nullptr;
+    // 4. output
+    QLabel* Label9 = nullptr;
+    QComboBox* cmbEncode = nullptr;
+    QCheckBox* chkRM = nullptr;
+    QLineEdit* txtFileName = nullptr;
+    QLabel* Label11 = nullptr;
+    QCheckBox* chkFtp = nullptr;
+    QPushButton* cmdODir = nullptr;
+    // 5. done
+    QPushButton* cmdDone = nullptr;
+    QPushButton* cmdStop = nullptr;
+    // list
+    QFrame* Frame1 = nullptr;
+    QListView* lstFile = nullptr;
+    QCheckBox* Check2 = nullptr;
+    // preview
+    QFrame* Frame3 = nullptr;
+    PictureBox* picImg = nullptr;
+    QLabel* imgM = nullptr;
+    HandleShape* lblPos = nullptr;
+    QLabel* Label4 = nullptr;
+    QLineEdit* txtPicTxt = nullptr;
+    QCheckBox* chkView = nullptr;
+    QPushButton* cmdShowReal = nullptr;
+    PictureBox* picBak = nullptr;
+    PictureBox* picM = nullptr;
+    // information bar and status line
+    QFrame* Frame7 = nullptr;
+    QLabel* lFile = nullptr;
+    QLabel* lTxt = nullptr;
+    QLabel* lSY = nullptr;
+    QLabel* lOut = nullptr;
+    QLabel* lInfo = nullptr;
+
+    // The two hidden drawing surfaces of the pipeline.
+    QImage WorkSurface;
+    QImage SpareSurface;
+    // Flags shared by the batch run and the preview.
+    bool StopRequested = false;
+    bool PreviewOff = false;
+
+    // Menus
+    QMenu* mF = nullptr;
+    QAction* mAddDir = nullptr;
+    QAction* mAddFile = nullptr;
+    QAction* mDelFile = nullptr;
+    QAction* mUndoDel = nullptr;
+    QAction* mClear = nullptr;
+    QAction* mFChangeCode = nullptr;
+    QAction* mFBrows = nullptr;
+    QAction* mExit = nullptr;
+    QMenu* mT = nullptr;
+    QAction* mSetTxt = nullptr;
+    QAction* mSetImg = nullptr;
+    QAction* mTODir = nullptr;
+    QMenu* mSSkin = nullptr;
+    QMap<int, QAction*> mSkin; // by skin number
+    QAction* mTOption = nullptr;
+    QMenu* mP = nullptr;
+    QAction* mPO1 = nullptr;
+    QAction* mPO2 = nullptr;
+    QMenu* mPR = nullptr;
+    QVector<QAction*> mPRT; // indexed from 0, the separator counts
+    QMenu* mPC = nullptr;
+    QVector<QAction*> mPCR; // likewise
+    QAction* mOptMH = nullptr;
+    QMenu* mN = nullptr;
+    QAction* mSetFtp = nullptr;
+    QAction* mNMySpace = nullptr;
+    QAction* mNTaoBao = nullptr;
+    QAction* mNPP = nullptr;
+    QAction* mNYouA = nullptr;
+    QAction* mNEQu = nullptr;
+    QMenu* mH = nullptr;
+    QAction* mReadMe = nullptr;
+    QAction* mHWeb = nullptr;
+    QAction* mBBS = nullptr;
+    QAction* mHNewVer = nullptr;
+    QAction* mAbout = nullptr;
+    QMenu* mLst = nullptr; // the list's pop-up menu, never in the menu bar
+    QAction* mDel = nullptr;
+    QAction* mUndoDelFile = nullptr;
+    QAction* mClr = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void createControls();
+    void createMenus();
+    void Form_Load();
+    void colourPass();
+    void fillBorderList();
+
+    MainContext ctx_;
+    QWidget* client_ = nullptr;
+};
+
+// The window caption as laid out and with the version.
+inline const QString kMainCaption = QStringLiteral("Mevo图片批处理");
+inline constexpr int kVersionMajor = 3;
+inline constexpr int kVersionMinor = 4;
+
+} // namespace mevo

@@ -1,0 +1,135 @@
+#include "app/frm_option.h"
+
+#include "app/app_state.h"
+#include "app/settings_store.h"
+#include "look/button_painter.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+#include <cmath>
+
+namespace mevo {
+
+namespace {
+
+int px(int twips) {
+    return static_cast<int>(std::lround(twips / 15.0));
+}
+
+template <typename W> W* place(W* w, const char* name, int left, int top, int width, int height) {
+    w->setObjectName(QLatin1String(name));
+    w->setGeometry(px(left), px(top), px(width), px(height));
+    return w;
+}
+
+QLabel* autoLabel(QWidget* parent, const char* name, const QString& text, int left, int top) {
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QLatin1String(name));
+    l->move(px(left), px(top));
+    l->adjustSize();
+    return l;
+}
+
+QString flagText(const QCheckBox* box) {
+    return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+} // namespace
+
+frmOption::frmOption(AppState& state, SettingsStore& settings, QWidget* parent)
+    : QDialog(parent), state_(state), settings_(settings) {
+    setObjectName(QStringLiteral("frmOption"));
+    setWindowTitle(QStringLiteral("选项"));
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setModal(true);
+    // 6360 x 3960 twips outside, less the frame and the caption bar.
+    setFixedSize(px(6360) - 6, px(3960) - 30);
+
+    cmdOK = place(new QPushButton(QStringLiteral("确定"), this), "cmdOK", 5055, 180, 1215, 465);
+    cmdOK->setDefault(true);
+    cmdNO = place(new QPushButton(QStringLiteral("取消"), this), "cmdNO", 5070, 705, 1215, 465);
+    Frame1 = place(new QGroupBox(QStringLiteral(" 根据你的需要设置下列参数 "), this), "Frame1", 90, 90, 4905,
+                   3780);
+
+    Label1 = autoLabel(Frame1, "Label1", QStringLiteral("输出JPG图片质量(0-100,图片质量越好所占空间越大):"),
+                       180, 360);
+    hsOpt[0] = place(new QSlider(Qt::Horizontal, Frame1), "hsOpt_0", 420, 645, 3000, 285);
+    hsOpt[0]->setRange(1, 100);
+    lblOpt[0] = autoLabel(Frame1, "lblOpt_0", QStringLiteral("100"), 3540, 705);
+    Label2 = autoLabel(Frame1, "Label2", QStringLiteral("幻灯片播放时图片切换时间间隔(1-60秒):"), 180, 1080);
+    hsOpt[1] = place(new QSlider(Qt::Horizontal, Frame1), "hsOpt_1", 435, 1365, 3000, 300);
+    hsOpt[1]->setRange(1, 60);
+    lblOpt[1] = autoLabel(Frame1, "lblOpt_1", QStringLiteral("3"), 3570, 1440);
+    chkAutoODir = place(new QCheckBox(QStringLiteral("处理结束后自动打开输出目录查看处理好的图片。"), Frame1),
+                        "chkAutoODir", 180, 1845, 4305, 255);
+    chkAutoURL =
+        place(new QCheckBox(QStringLiteral("上传结束后自动打开PicURL.htm查看上传好的图片。"), Frame1),
+              "chkAutoURL", 180, 2175, 4485, 270);
+    chkShowURL = place(new QCheckBox(QStringLiteral("PicURL.htm输出网络图片地址。"), Frame1), "chkShowURL",
+                       180, 2520, 4335, 270);
+    chkShowURLPic = place(new QCheckBox(QStringLiteral("PicURL.htm输出并显示网络图片。"), Frame1),
+                          "chkShowURLPic", 180, 2865, 4320, 300);
+    chkSaveErr =
+        place(new QCheckBox(QStringLiteral("输出错误记录。"), Frame1), "chkSaveErr", 180, 3285, 4155, 225);
+
+    for (int k = 0; k < 2; ++k) {
+        hsOpt[k]->setValue(hsOpt[k]->maximum() == 100 ? 100 : 3);
+        // The label follows completed changes only, not the thumb while it is dragged.
+        hsOpt[k]->setTracking(false);
+        connect(hsOpt[k], &QSlider::valueChanged, this, [this, k] { hsOpt_Change(k); });
+    }
+    connect(cmdOK, &QPushButton::clicked, this, &frmOption::cmdOK_Click);
+    connect(cmdNO, &QPushButton::clicked, this, &frmOption::cmdNO_Click);
+
+    // Load: a stored value outside a slider's range (a quality of 0 from a setting that did
+    // not convert) shows as the nearest end; OK then stores what the slider shows.
+    InstallButtonPainter(this);
+    hsOpt[0]->setValue(state_.iJPGQ);
+    hsOpt[1]->setValue(state_.iSlideTime);
+    hsOpt_Change(0);
+    hsOpt_Change(1);
+    chkAutoODir->setChecked(state_.bAutoODir != 0);
+    chkAutoURL->setChecked(state_.bAutoURL != 0);
+    chkShowURL->setChecked(state_.bShowURL != 0);
+    chkShowURLPic->setChecked(state_.bShowURLPic != 0);
+    chkSaveErr->setChecked(state_.bSaveErr != 0);
+}
+
+frmOption::~frmOption() {
+    RemoveButtonPainter(this);
+}
+
+void frmOption::hsOpt_Change(int index) {
+    lblOpt[index]->setText(QString::number(hsOpt[index]->value()));
+    lblOpt[index]->adjustSize();
+}
+
+void frmOption::cmdOK_Click() {
+    state_.iJPGQ = static_cast<std::uint8_t>(hsOpt[0]->value());
+    settings_.WriteSetting(QStringLiteral("iJPGQ"), QString::number(state_.iJPGQ));
+    state_.iSlideTime = hsOpt[1]->value();
+    settings_.WriteSetting(QStringLiteral("iSlideTime"), QString::number(state_.iSlideTime));
+    const struct {
+        int AppState::*field;
+        QCheckBox* box;
+        const char* key;
+    } flags[] = {{&AppState::bAutoODir, chkAutoODir, "bAutoODir"},
+                 {&AppState::bAutoURL, chkAutoURL, "bAutoURL"},
+                 {&AppState::bShowURL, chkShowURL, "bShowURL"},
+                 {&AppState::bShowURLPic, chkShowURLPic, "bShowURLPic"},
+                 {&AppState::bSaveErr, chkSaveErr, "bSaveErr"}};
+    for (const auto& f : flags) {
+        state_.*f.field = f.box->isChecked() ? 1 : 0;
+        settings_.WriteSetting(QLatin1String(f.key), flagText(f.box));
+    }
+    accept();
+}
+
+void frmOption::cmdNO_Click() {
+    reject();
+}
+
+} // namespace mevo

@@ -1,0 +1,36 @@
+#include "app/frm_main.h"
+#include "app/hosted_space.h"
+#include "app/program_folder.h"
+#include "app/secret_store.h"
+#include "app/settings_store.h"
+#include "app/single_instance.h"
+
+#include <QApplication>
+#include <QScreen>
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("mevobatch"));
+    QApplication::setApplicationVersion(QStringLiteral("3.4"));
+
+    const mevo::Seams seams = mevo::realSeams();
+    mevo::SingleInstance instance;
+    if (!instance.acquire()) {
+        seams.dialogs->error(nullptr, mevo::kAlreadyRunning, mevo::kMainCaption);
+        return 1;
+    }
+
+    mevo::ensureProgramFolder();
+    mevo::SettingsStore settings;
+    mevo::SecretStore secrets;
+    mevo::AppState state;
+    const mevo::HostedSpace hosted = mevo::loadHostedSpace(settings);
+
+    mevo::frmMain window(mevo::MainContext{state, settings, secrets, seams, hosted});
+    if (const QScreen* screen = QApplication::primaryScreen()) {
+        const QRect area = screen->availableGeometry();
+        window.move(area.center() - window.rect().center());
+    }
+    window.show();
+    return QApplication::exec();
+}
