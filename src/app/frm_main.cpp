@@ -4,11 +4,13 @@
 #include "app/picture_box.h"
 #include "app/program_folder.h"
 #include "app/settings_store.h"
+#include "engine/pipeline.h"
 #include "engine/rounding.h"
 #include "look/button_painter.h"
 #include "look/caption_panel.h"
 #include "look/skin_control.h"
 
+#include <QAbstractItemModel>
 #include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -18,6 +20,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenuBar>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QUrl>
@@ -462,6 +465,58 @@ void frmMain::cmbBK_Click() {
         ctx_.state.BorderImagePath.clear();
     else
         ctx_.state.BorderImagePath = cmbBK->itemData(index).toString();
+}
+
+RenderSettings frmMain::renderSettings() const {
+    const AppState& s = ctx_.state;
+    RenderSettings r;
+    r.widthText = txtW->text();
+    r.heightText = txtH->text();
+    r.chkResize = chkResize->isChecked();
+    r.ColorMode = s.ColorMode;
+    r.AdjustAmount = s.AdjustAmount;
+    r.BlurAmount = s.BlurAmount;
+    r.RotateMode = s.RotateMode;
+    r.textPosition = cmbPos->currentIndex();
+    r.imagePosition = cmbPosImg->currentIndex();
+    r.BorderImagePath = s.BorderImagePath;
+    r.MarkImagePath = s.MarkImagePath;
+    r.chkInfoImg = chkInfoImg->isChecked();
+    r.chkInfoTxt = chkInfoTxt->isChecked();
+    r.textMarkStyle.Text = s.TextMarkStyle.Text;
+    r.textMarkStyle.Size = s.TextMarkStyle.Size;
+    r.textMarkStyle.Color = static_cast<std::uint32_t>(s.TextMarkStyle.Color);
+    r.textMarkStyle.Font = s.TextMarkStyle.Font;
+    r.TextMarkX = s.TextMarkX;
+    r.TextMarkY = s.TextMarkY;
+    r.ImageMarkX = s.ImageMarkX;
+    r.ImageMarkY = s.ImageMarkY;
+    return r;
+}
+
+QString frmMain::listEntryPath(int i) const {
+    const QAbstractItemModel* model = lstFile->model();
+    if (!model || i < 0 || i >= model->rowCount())
+        return {};
+    return model->index(i, 0).data(Qt::DisplayRole).toString();
+}
+
+bool frmMain::funImgDone(int i) {
+    return funImgDone(listEntryPath(i));
+}
+
+bool frmMain::funImgDone(const QString& path) {
+    if (PreviewOff)
+        return false;
+    WorkSurface = QImage();
+    const RenderResult r = renderPicture(path, renderSettings());
+    for (const QString& line : r.errorLines)
+        recordError(ctx_.state, line);
+    if (!r.statusText.isEmpty())
+        ShowStatus(r.statusText);
+    WorkSurface = r.image;
+    imgM->setPixmap(r.ok ? QPixmap::fromImage(r.image) : QPixmap());
+    return r.ok;
 }
 
 QString frmMain::statusLineText(const QString& text) {

@@ -3,6 +3,7 @@
 #include "app/app_state.h"
 #include "app/hosted_space.h"
 #include "app/seams.h"
+#include "engine/render_settings.h"
 
 #include <QImage>
 #include <QMainWindow>
@@ -63,6 +64,17 @@ public:
     void mSkin_Click(int index);
     // Border list click: chooses the border by the selected entry.
     void cmbBK_Click();
+
+    // Everything the picture pipeline reads, taken from the controls and the state now.
+    RenderSettings renderSettings() const;
+    // The full path of list entry i; empty when there is no such entry.
+    QString listEntryPath(int i) const;
+    // Runs the pipeline on list entry i and leaves the finished picture on the work
+    // surface and in the preview image. Does nothing while PreviewOff is set. Returns
+    // false when no picture was made (its error line and status text are recorded); the
+    // work surface is then empty, so nothing of a failed picture can be saved.
+    bool funImgDone(int i);
+    bool funImgDone(const QString& path);
 
     // Panels
     CaptionPanel* NiceContainr1 = nullptr;
