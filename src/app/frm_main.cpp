@@ -76,6 +76,9 @@ W* captioned(QWidget* parent, const char* name, const QString& text, int left, i
 QComboBox* dropDown(QWidget* parent, const char* name, int left, int top, int width, int height) {
     auto* c = make<QComboBox>(parent, name, left, top, width, height);
     c->setEditable(false);
+    // The layout's lists are narrow (42 px for "JPG"): a slim arrow leaves room for the text.
+    c->setStyleSheet(QStringLiteral("QComboBox { padding: 0px 1px 0px 3px; }"
+                                    "QComboBox::drop-down { width: 13px; }"));
     return c;
 }
 
