@@ -173,6 +173,11 @@ bool runJpegDecode(JpegJob& job) {
         wanted.transpose();
     cinfo.scale_num = 1;
     cinfo.scale_denom = chooseDenominator(full, wanted);
+    // A reduced decode is resampled further anyway: the plain chroma upsampling (and the
+    // merged colour conversion it allows) costs nothing visible there and saves about a
+    // sixth of the decode. Luma is untouched by it.
+    if (cinfo.scale_denom > 1)
+        cinfo.do_fancy_upsampling = FALSE;
     // Progressive pictures keep all coefficients in memory; past the limit libjpeg would
     // want a backing store, which this build has not, and stops with an error.
     cinfo.mem->max_memory_to_use = kMaxPictureBytes;
