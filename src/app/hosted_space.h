@@ -17,6 +17,11 @@ struct HostedSpace {
     QString HostedAccount;
 };
 
+struct AppState;
+
+// Makes the hosted space the upload target of the state (as every start does).
+void useHostedSpace(AppState& state, const HostedSpace& hosted);
+
 // Reads the hosted space's values: the user's settings first, then the installed defaults
 // file (defaultsFile; empty means resourceFolder()/hosted-space.ini).
 HostedSpace loadHostedSpace(const SettingsStore& settings, const QString& defaultsFile = {});
