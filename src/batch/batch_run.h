@@ -1,0 +1,139 @@
+#pragma once
+
+#include "app/app_state.h"
+#include "batch/output_name.h"
+#include "batch/picurl_page.h"
+#include "batch/upload.h"
+#include "engine/render_settings.h"
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QThreadPool>
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+
+namespace mevo {
+
+// Everything one picture of a run reads from the window and AppState, taken when the
+// picture is started.
+struct PictureOptions {
+    RenderSettings render;
+    QString OutputDir;
+    bool renameOn = true;  // chkRM
+    QString NamePrefix;    // txtFileName
+    int quality = 100;     // iJPGQ
+    bool uploadOn = false; // chkFtp
+    UploadTarget target;
+};
+
+// What became of one picture, in list order.
+struct PictureReport {
+    int index = 0;
+    QString source;
+    QString outputPath;
+    bool written = false;
+    QStringList errorLines; // this picture's lines, as they were added to ErrorLogText
+    QString statusText;     // what the engine had to say on the status line, if anything
+    QString uploadedUrl;    // the address recorded for it, if any
+};
+
+// One batch run over a fixed list of pictures, driven the same way by the main window and by
+// mevobatch-cli.
+//
+// Pictures are rendered and encoded on worker threads, a few ahead of the one being saved.
+// Saving and uploading happen on one saving thread, strictly in list order, and everything
+// that touches AppState (error lines, addresses) or the caller (signals) happens on the
+// thread that owns the run, again in list order: the files, the error text and the
+// addresses are those of a run that did one picture after the other.
+//
+// The options provider is called on the owning thread when a picture is started, so a
+// setting changed during the run applies to the pictures not started yet. The entries,
+// their count and the format are fixed when the run is made.
+//
+// A stop ends the run after the picture the user saw in progress: the run checks for a
+// stop after each saved picture, before going on with the next one.
+class BatchRun : public QObject {
+    Q_OBJECT
+public:
+    using OptionsProvider = std::function<PictureOptions(int index)>;
+
+    // jobs <= 0: one worker per core.
+    BatchRun(AppState& state, QStringList entries, OutputFormat format, OptionsProvider options,
+             UploadHook upload = {}, int jobs = 0, QObject* parent = nullptr);
+    // Waits for the worker and saving threads; what they finish is dropped.
+    ~BatchRun() override;
+
+    // Starts the run; it goes on in the owning thread's event loop. A run starts once:
+    // later calls do nothing.
+    void start();
+    // The stop button: the picture in progress is finished and saved, then the run ends.
+    void requestStop();
+
+    bool isRunning() const { return running_; }
+    bool wasStopped() const { return stopped_; }
+    int count() const { return int(entries_.size()); }
+    int done() const { return done_; }
+    int writtenCount() const { return written_; }
+    const QStringList& entries() const { return entries_; }
+    int jobs() const { return jobs_; }
+
+    // The list position each address recorded by this run came from, in the order of
+    // AppState::UploadedUrls.
+    const QList<int>& uploadSources() const { return uploadSources_; }
+    // The run's uploads for PicURL.htm, each address with the caption of its own picture.
+    QList<UploadedPicture> uploadedPictures(const std::function<QString(int index)>& captionOf) const;
+
+    static int defaultJobs();
+
+signals:
+    void pictureDone(const mevo::PictureReport& report);
+    // After each picture: done of count, for progressCaption().
+    void progress(int done, int count);
+    void statusText(const QString& text);
+    // The run is over (all pictures done, or stopped). Delete the run with deleteLater().
+    void finished();
+
+private:
+    struct Work;
+    struct Saved;
+
+    void startMore();
+    void rendered(std::shared_ptr<Work> work);
+    void saveNext();
+    void savedOne(std::shared_ptr<Work> work, std::shared_ptr<Saved> saved);
+    void finishWhenIdle();
+
+    static void renderOne(Work& work, OutputFormat format);
+    static void saveOne(const Work& work, Saved& saved, OutputFormat format, const UploadHook& upload);
+
+    AppState& state_;
+    const QStringList entries_;
+    const OutputFormat format_;
+    OptionsProvider options_;
+    UploadHook upload_;
+    int jobs_ = 1;
+    int ahead_ = 1; // most pictures started and not yet saved
+
+    QThreadPool renderPool_;
+    QThreadPool savePool_;
+    std::shared_ptr<std::atomic<bool>> cancelled_;
+
+    bool started_ = false;
+    bool running_ = false;
+    bool stopRequested_ = false;
+    bool stopped_ = false;
+    bool saving_ = false;
+    bool finishedSent_ = false;
+    int nextStart_ = 0;
+    int inFlight_ = 0; // started, result not yet back
+    int done_ = 0;
+    int written_ = 0;
+    qint64 heldBytes_ = 0;
+    std::map<int, std::shared_ptr<Work>> ready_;
+    QList<int> uploadSources_;
+};
+
+} // namespace mevo

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "app/app_state.h"
+#include "batch/picurl_page.h"
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace mevo {
+
+class Dialogs;
+class Launcher;
+
+// What the end of a run may use; a missing launcher opens nothing, missing dialogs ask
+// nothing (mevobatch-cli passes neither).
+struct CompletionSeams {
+    Launcher* launcher = nullptr;
+    Dialogs* dialogs = nullptr;
+    QWidget* parent = nullptr;
+    // Brings a minimised main window back to its normal state.
+    std::function<void()> restoreWindow;
+};
+
+struct CompletionResult {
+    QString message; // for ShowStatus
+    bool pageWritten = false;
+    bool logWanted = false; // errors were recorded and bSaveErr is on
+    QString logError;       // why ErrorLog.txt could not be written; empty when it was (or was not wanted)
+    QString logText;        // the error text the run ended with (before it was cleared)
+};
+
+// The end of a run, after the last picture or a stop: PicURL.htm for an upload run
+// (uploadOn is chkFtp as it is now), the output folder and the page opened as the options
+// say, the window restored, ErrorLog.txt written and offered for viewing, and the run's
+// bookkeeping in AppState cleared. The page is opened only when it was written, and the
+// question about the log is asked only when the log was written: neither may show what an
+// earlier run left behind.
+CompletionResult CompleteRun(AppState& state, bool uploadOn, const QList<UploadedPicture>& uploads,
+                             const CompletionSeams& seams);
+
+inline const QString kDoneSaved = QStringLiteral("【提示】处理完毕！图片已保存到输出目录。");
+inline const QString kDoneUploaded = QStringLiteral("【提示】处理完毕！图片已保存到输出目录并上传到网络。");
+inline const QString kDoneWithErrors = QStringLiteral("请注意,在图片处理或上传过程中发生错误。");
+
+// "在处理过程中发生错误,这些错误已经保存到" + the log's path + "。" CR LF "现在查看错误记录吗？"
+QString viewErrorLogQuestion(const QString& outputDir);
+
+} // namespace mevo

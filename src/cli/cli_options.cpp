@@ -1,0 +1,316 @@
+#include "cli/cli_options.h"
+
+#include "app/settings_store.h"
+#include "batch/run_rules.h"
+#include "engine/rounding.h"
+
+#include <QCommandLineParser>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <limits>
+
+namespace mevo {
+
+namespace {
+
+// Defaults of the main window's controls and of the settings the window reads at start.
+const QString kDefaultPrefix = QStringLiteral("R8P_");
+const QString kDefaultFont = QStringLiteral("宋体");
+constexpr int kDefaultQuality = 100;
+constexpr int kDefaultTextSize = 9;
+// Where a watermark goes when its switch is ticked in the window: the text in the centre,
+// the picture at the top right.
+constexpr int kTextSwitchPosition = Centre;
+constexpr int kImageSwitchPosition = TopRight;
+
+constexpr std::int64_t kInt32Min = std::numeric_limits<std::int32_t>::min();
+constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
+
+int settingNumber(const SettingsStore& settings, const char* key, int defaultValue, std::int64_t minimum,
+                  std::int64_t maximum) {
+    const QString text = settings.ReadSetting(QLatin1String(key), QString::number(defaultValue));
+    // A stored value that does not convert gives 0, as it does in the window.
+    return int(textToWhole(text, minimum, maximum).value_or(0));
+}
+
+struct Parser {
+    QCommandLineParser p;
+    QString error;
+
+    QCommandLineOption add(const QStringList& names, const QString& valueName = {}) {
+        QCommandLineOption o(names, QString(), valueName);
+        p.addOption(o);
+        return o;
+    }
+
+    // A whole number within [minimum, maximum] (a decimal fraction rounds half to even).
+    std::optional<std::int64_t> whole(const QCommandLineOption& o, std::int64_t minimum,
+                                      std::int64_t maximum) {
+        const QString text = p.value(o);
+        const auto v = textToWhole(text, minimum, maximum);
+        if (!v && error.isEmpty())
+            error = QStringLiteral("--%1: '%2' is not a whole number from %3 to %4")
+                        .arg(o.names().constLast(), text)
+                        .arg(minimum)
+                        .arg(maximum);
+        return v;
+    }
+
+    // "FX,FY": two fractions of the picture's width and height, each from 0 to 1.
+    std::optional<std::pair<double, double>> place(const QCommandLineOption& o) {
+        const QStringList parts = p.value(o).split(QLatin1Char(','));
+        bool okX = false, okY = false;
+        const double x = parts.size() == 2 ? parts[0].trimmed().toDouble(&okX) : 0;
+        const double y = parts.size() == 2 ? parts[1].trimmed().toDouble(&okY) : 0;
+        if (okX && okY && x >= 0 && x <= 1 && y >= 0 && y <= 1)
+            return std::pair{x, y};
+        if (error.isEmpty())
+            error = QStringLiteral("--%1: '%2' is not FX,FY with fractions from 0 to 1")
+                        .arg(o.names().constLast(), p.value(o));
+        return std::nullopt;
+    }
+
+    void fail(const QString& message) {
+        if (error.isEmpty())
+            error = message;
+    }
+
+    QString existingFile(const QCommandLineOption& o) {
+        const QString path = p.value(o);
+        const QFileInfo info(path);
+        if (!info.isFile()) {
+            fail(QStringLiteral("--%1: no such file: %2").arg(o.names().constLast(), path));
+            return {};
+        }
+        return info.absoluteFilePath();
+    }
+};
+
+} // namespace
+
+ParsedCommandLine parseCommandLine(const QStringList& arguments, const SettingsStore& settings,
+                                   const QString& programFolder) {
+    ParsedCommandLine result;
+    CliOptions& o = result.options;
+    RenderSettings& r = o.render;
+
+    o.outputDir = programFolder + QStringLiteral("/zp");
+    o.quality = settingNumber(settings, "iJPGQ", kDefaultQuality, 0, 255);
+    o.prefix = kDefaultPrefix;
+    o.bSaveErr = settingNumber(settings, "bSaveErr", 1, -32768, 32767);
+    o.bShowURL = settingNumber(settings, "bShowURL", 1, -32768, 32767);
+    o.bShowURLPic = settingNumber(settings, "bShowURLPic", 1, -32768, 32767);
+    r.textMarkStyle.Size = settingNumber(settings, "iSize", kDefaultTextSize, -32768, 32767);
+    r.textMarkStyle.Font = settings.ReadSetting(QStringLiteral("sFont"), kDefaultFont);
+    r.textMarkStyle.Color = 0;
+    r.textPosition = -1;
+    r.imagePosition = -1;
+
+    Parser ps;
+    QCommandLineParser& p = ps.p;
+    p.setSingleDashWordOptionMode(QCommandLineParser::ParseAsCompactedShortOptions);
+    const auto output = ps.add({"o", "output"}, "DIR");
+    const auto width = ps.add({"W", "width"}, "N");
+    const auto height = ps.add({"H", "height"}, "N");
+    const auto keepSize = ps.add({"keep-size"});
+    const auto format = ps.add({"f", "format"}, "jpg|bmp");
+    const auto quality = ps.add({"q", "quality"}, "N");
+    const auto prefix = ps.add({"prefix"}, "TEXT");
+    const auto sourceNames = ps.add({"source-names"});
+    const auto text = ps.add({"text"}, "TEXT");
+    const auto textPos = ps.add({"text-pos"}, "0-5");
+    const auto textAt = ps.add({"text-at"}, "FX,FY");
+    const auto textFont = ps.add({"text-font"}, "FACE");
+    const auto textSize = ps.add({"text-size"}, "PT");
+    const auto textColor = ps.add({"text-color"}, "RRGGBB");
+    const auto mark = ps.add({"mark"}, "FILE");
+    const auto markPos = ps.add({"mark-pos"}, "0-5");
+    const auto markAt = ps.add({"mark-at"}, "FX,FY");
+    const auto border = ps.add({"border"}, "FILE");
+    const auto colorMode = ps.add({"color-mode"}, "2-11");
+    const auto amount = ps.add({"amount"}, "N");
+    const auto rotate = ps.add({"rotate"}, "2-6");
+    const auto blur = ps.add({"blur"}, "N");
+    const auto upload = ps.add({"upload"});
+    const auto ftpUrl = ps.add({"ftp-url"}, "URL");
+    const auto ftpUser = ps.add({"ftp-user"}, "USER");
+    const auto ftpDir = ps.add({"ftp-dir"}, "DIR");
+    const auto httpBase = ps.add({"http-base"}, "URL");
+    const auto jobs = ps.add({"j", "jobs"}, "N");
+    const auto quiet = ps.add({"quiet"});
+    const auto help = ps.add({"h", "help"});
+    const auto version = ps.add({"version"});
+
+    if (!p.parse(QStringList{QStringLiteral("mevobatch-cli")} + arguments)) {
+        result.error = p.errorText();
+        return result;
+    }
+    if (p.isSet(help)) {
+        o.action = CliOptions::Action::Help;
+        return result;
+    }
+    if (p.isSet(version)) {
+        o.action = CliOptions::Action::Version;
+        return result;
+    }
+
+    o.paths = p.positionalArguments();
+    if (p.isSet(output))
+        o.outputDir = p.value(output);
+
+    // Giving one side makes the other follow the picture's aspect, as clicking into one of
+    // the size boxes sets the other to 0.
+    if (p.isSet(width) && ps.whole(width, 0, kInt32Max))
+        r.widthText = p.value(width).trimmed();
+    if (p.isSet(height) && ps.whole(height, 0, kInt32Max))
+        r.heightText = p.value(height).trimmed();
+    if (p.isSet(width) && !p.isSet(height))
+        r.heightText = QStringLiteral("0");
+    if (p.isSet(height) && !p.isSet(width))
+        r.widthText = QStringLiteral("0");
+    r.chkResize = !p.isSet(keepSize);
+    if (r.chkResize && textToWhole(r.widthText, 0, kInt32Max) == 0 &&
+        textToWhole(r.heightText, 0, kInt32Max) == 0)
+        ps.fail(kBothSizesZero);
+
+    if (p.isSet(format)) {
+        const auto f = outputFormatFromText(p.value(format).toUpper());
+        if (f)
+            o.format = *f;
+        else
+            ps.fail(QStringLiteral("--format: '%1' is neither jpg nor bmp").arg(p.value(format)));
+    }
+    if (p.isSet(quality))
+        o.quality = int(ps.whole(quality, 0, 100).value_or(o.quality));
+    if (p.isSet(prefix))
+        o.prefix = p.value(prefix);
+    o.renameOn = !p.isSet(sourceNames);
+
+    if (p.isSet(text)) {
+        r.chkInfoTxt = true;
+        r.textMarkStyle.Text = p.value(text);
+        r.textPosition = kTextSwitchPosition;
+    } else if (p.isSet(textPos) || p.isSet(textAt) || p.isSet(textFont) || p.isSet(textSize) ||
+               p.isSet(textColor)) {
+        ps.fail(QStringLiteral("the --text-... options need --text"));
+    }
+    if (p.isSet(textPos) && p.isSet(textAt))
+        ps.fail(QStringLiteral("give --text-pos or --text-at, not both"));
+    if (p.isSet(textPos))
+        r.textPosition = int(ps.whole(textPos, 0, 5).value_or(r.textPosition));
+    if (p.isSet(textAt)) {
+        if (const auto at = ps.place(textAt)) {
+            r.textPosition = Custom;
+            std::tie(r.TextMarkX, r.TextMarkY) = *at;
+        }
+    }
+    if (p.isSet(textFont))
+        r.textMarkStyle.Font = p.value(textFont);
+    if (p.isSet(textSize))
+        r.textMarkStyle.Size = int(ps.whole(textSize, 1, 32767).value_or(r.textMarkStyle.Size));
+    if (p.isSet(textColor)) {
+        static const QRegularExpression hex(QStringLiteral("^#?([0-9A-Fa-f]{6})$"));
+        const auto m = hex.match(p.value(textColor));
+        if (m.hasMatch()) {
+            const std::uint32_t rgb = m.captured(1).toUInt(nullptr, 16);
+            // 0x00BBGGRR: red in the low byte
+            r.textMarkStyle.Color = ((rgb >> 16) & 0xFF) | (rgb & 0xFF00) | ((rgb & 0xFF) << 16);
+        } else {
+            ps.fail(QStringLiteral("--text-color: '%1' is not RRGGBB").arg(p.value(textColor)));
+        }
+    }
+
+    if (p.isSet(mark)) {
+        r.chkInfoImg = true;
+        r.MarkImagePath = ps.existingFile(mark);
+        r.imagePosition = kImageSwitchPosition;
+    } else if (p.isSet(markPos) || p.isSet(markAt)) {
+        ps.fail(QStringLiteral("--mark-pos and --mark-at need --mark"));
+    }
+    if (p.isSet(markPos) && p.isSet(markAt))
+        ps.fail(QStringLiteral("give --mark-pos or --mark-at, not both"));
+    if (p.isSet(markPos))
+        r.imagePosition = int(ps.whole(markPos, 0, 5).value_or(r.imagePosition));
+    if (p.isSet(markAt)) {
+        if (const auto at = ps.place(markAt)) {
+            r.imagePosition = Custom;
+            std::tie(r.ImageMarkX, r.ImageMarkY) = *at;
+        }
+    }
+    if (p.isSet(border))
+        r.BorderImagePath = ps.existingFile(border);
+
+    if (p.isSet(colorMode))
+        r.ColorMode = int(ps.whole(colorMode, 2, 11).value_or(0));
+    if (p.isSet(amount)) {
+        if (!p.isSet(colorMode))
+            ps.fail(QStringLiteral("--amount needs --color-mode"));
+        r.AdjustAmount = std::int32_t(ps.whole(amount, kInt32Min, kInt32Max).value_or(0));
+    }
+    if (p.isSet(rotate))
+        r.RotateMode = int(ps.whole(rotate, 2, 6).value_or(0));
+    if (p.isSet(blur))
+        r.BlurAmount = std::int32_t(ps.whole(blur, kInt32Min, kInt32Max).value_or(0));
+
+    o.upload = p.isSet(upload);
+    if (p.isSet(ftpUrl))
+        o.ftpUrl = p.value(ftpUrl);
+    if (p.isSet(ftpUser))
+        o.ftpUser = p.value(ftpUser);
+    if (p.isSet(ftpDir))
+        o.ftpDir = p.value(ftpDir);
+    if (p.isSet(httpBase))
+        o.httpBase = p.value(httpBase);
+    if (!o.upload && (o.ftpUrl || o.ftpUser || o.ftpDir || o.httpBase))
+        ps.fail(QStringLiteral("the --ftp-... and --http-base options need --upload"));
+
+    if (p.isSet(jobs))
+        o.jobs = int(ps.whole(jobs, 1, 256).value_or(0));
+    o.quiet = p.isSet(quiet);
+
+    if (o.paths.isEmpty())
+        ps.fail(QStringLiteral("no pictures given (PATH...)"));
+    result.error = ps.error;
+    return result;
+}
+
+QString cliUsage() {
+    return QStringLiteral(
+        "Usage: mevobatch-cli [options] PATH...\n"
+        "Runs the mevobatch batch over picture files and folders (a folder adds the .jpg, .bmp,\n"
+        ".gif and .png files directly in it, as \"添加文件夹\" does) and writes the results,\n"
+        "ErrorLog.txt and, when uploading, PicURL.htm into the output folder.\n"
+        "\n"
+        "  -o, --output DIR        output folder, created when missing (default: the program folder's zp)\n"
+        "  -W, --width N           width in pixels; the height follows the picture (default 600)\n"
+        "  -H, --height N          height in pixels; the width follows unless -W is given too\n"
+        "      --keep-size         keep every picture's own size (resizing off)\n"
+        "  -f, --format jpg|bmp    output format (default jpg)\n"
+        "  -q, --quality N         JPEG quality 0-100 (default: the setting iJPGQ, else 100)\n"
+        "      --prefix TEXT       name prefix; the list position follows with four digits (default R8P_)\n"
+        "      --source-names      name each result after its source instead (renaming off)\n"
+        "      --text TEXT         text watermark on, in the centre unless placed\n"
+        "      --text-pos 0-5      0 bottom right, 1 bottom left, 2 top left, 3 top right, 4 centre\n"
+        "      --text-at FX,FY     the text's top-left corner at fractions of the width and height\n"
+        "      --text-font FACE    --text-size PT   --text-color RRGGBB (default: the settings, black)\n"
+        "      --mark FILE.png     picture watermark on, at the top right unless placed\n"
+        "      --mark-pos 0-5      as --text-pos\n"
+        "      --mark-at FX,FY     the watermark's centre at fractions of the width and height\n"
+        "      --border FILE.png   border frame stretched over every picture\n"
+        "      --color-mode 2-11   colour adjustment, with --amount N for modes 2-8\n"
+        "      --rotate 2-6        2 clockwise, 3 counter-clockwise, 4 half turn, 5/6 mirror\n"
+        "      --blur N            blur radius (1-500)\n"
+        "      --upload            upload each result; the target is the own server kept in the\n"
+        "                          settings, else the hosted space, or given by --ftp-url ftp://host[:port]\n"
+        "                          --ftp-user USER --ftp-dir ROOT/FOLDER --http-base URL. The password\n"
+        "                          comes from MEVOBATCH_FTP_PASSWORD or the keyring, never from a flag.\n"
+        "  -j, --jobs N            worker threads (default: the number of cores)\n"
+        "      --quiet             no progress and no final message; errors are still shown\n"
+        "      --help              this text\n"
+        "      --version           the version\n"
+        "\n"
+        "Exit status: 0 every picture was written (and uploaded), 1 a picture failed or the run was\n"
+        "stopped (Ctrl+C stops after the picture in progress), 2 a usage error.\n");
+}
+
+} // namespace mevo

@@ -1,0 +1,297 @@
+// mevobatch-cli: the batch run of mevobatch without a window, for scripts and automation.
+
+#include "app/hosted_space.h"
+#include "app/program_folder.h"
+#include "app/seams.h"
+#include "app/secret_store.h"
+#include "app/settings_store.h"
+#include "batch/batch_run.h"
+#include "batch/output_files.h"
+#include "batch/run_completion.h"
+#include "batch/run_rules.h"
+#include "cli/cli_options.h"
+#include "cli/intake.h"
+#include "cli/upload_support.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QSocketNotifier>
+#include <csignal>
+#include <cstdio>
+#include <memory>
+#include <unistd.h>
+
+namespace {
+
+using namespace mevo;
+
+constexpr int kExitOk = 0;
+constexpr int kExitPictureFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr int kBarWidth = 30;
+
+const char* const kPasswordVariable = "MEVOBATCH_FTP_PASSWORD";
+
+void print(std::FILE* to, const QString& text) {
+    std::fputs(text.toUtf8().constData(), to);
+    std::fflush(to);
+}
+
+int usageError(const QString& message) {
+    print(stderr, QStringLiteral("mevobatch-cli: %1\nTry 'mevobatch-cli --help'.\n").arg(message));
+    return kExitUsage;
+}
+
+QString withoutLineEnd(QString line) {
+    while (line.endsWith(QLatin1Char('\n')) || line.endsWith(QLatin1Char('\r')))
+        line.chop(1);
+    return line;
+}
+
+// Progress on stderr: a bar redrawn in place on a terminal, one plain line per picture
+// otherwise. Error lines go to stderr as they arise.
+class ProgressPrinter {
+public:
+    explicit ProgressPrinter(bool quiet) : quiet_(quiet), terminal_(isatty(fileno(stderr)) == 1) {}
+
+    void picture(const PictureReport& report, int done, int count) {
+        clearBar();
+        for (const QString& line : report.errorLines)
+            print(stderr, withoutLineEnd(line) + QLatin1Char('\n'));
+        if (quiet_)
+            return;
+        if (terminal_) {
+            const int filled = count > 0 ? done * kBarWidth / count : kBarWidth;
+            const QString bar =
+                QString(filled, QLatin1Char('#')) + QString(kBarWidth - filled, QLatin1Char('.'));
+            print(stderr, QStringLiteral("\r[%1] %2 %3")
+                              .arg(bar, progressCaption(done, count), QFileInfo(report.source).fileName()));
+            barShown_ = true;
+        } else {
+            print(stderr, QStringLiteral("%1 %2 -> %3\n")
+                              .arg(progressCaption(done, count), report.source,
+                                   report.written ? report.outputPath : QStringLiteral("(not written)")));
+        }
+    }
+
+    void note(const QString& text) {
+        clearBar();
+        print(stderr, text + QLatin1Char('\n'));
+    }
+
+    void clearBar() {
+        if (barShown_)
+            print(stderr, QStringLiteral("\r\033[K"));
+        barShown_ = false;
+    }
+
+private:
+    bool quiet_;
+    bool terminal_;
+    bool barShown_ = false;
+};
+
+// Ctrl+C asks the run to stop after the picture in progress; a second one ends the program.
+int interruptPipe[2] = {-1, -1};
+
+void onInterrupt(int) {
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(interruptPipe[1], &byte, 1);
+}
+
+void catchInterrupt() {
+    if (::pipe(interruptPipe) != 0)
+        return;
+    struct sigaction action {};
+    action.sa_handler = onInterrupt;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+}
+
+struct ResolvedTarget {
+    UploadTarget target;
+    QString error;
+};
+
+// The upload target: the flags first, then the own server kept in the settings, else the
+// hosted space as the window uses it at start.
+ResolvedTarget resolveUploadTarget(const CliOptions& o, const SettingsStore& settings) {
+    ResolvedTarget r;
+    UploadTarget& t = r.target;
+    const QString storedName = settings.ReadSetting(QStringLiteral("FtpName"), QString());
+    const bool ownServer = o.ftpUrl.has_value() || !storedName.isEmpty();
+    if (!ownServer) {
+        const HostedSpace h = loadHostedSpace(settings);
+        t.FtpName = QStringLiteral("ftp://") + h.HostedFtpHost;
+        t.HttpBase = QStringLiteral("http://") + h.HostedWebHost;
+        t.WebRootDir = QStringLiteral("wwwroot/");
+        t.FtpUser = o.ftpUser.value_or(h.HostedFtpUser);
+        t.FtpPSW = h.HostedFtpPassword;
+        t.UploadFolder = QStringLiteral("RegUser/") + h.HostedAccount;
+        if (o.ftpDir || o.httpBase)
+            r.error =
+                QStringLiteral("--ftp-dir and --http-base need an own server (--ftp-url or the settings)");
+        if (qEnvironmentVariableIsSet(kPasswordVariable))
+            t.FtpPSW = qEnvironmentVariable(kPasswordVariable);
+        return r;
+    }
+
+    QString name = o.ftpUrl.value_or(storedName);
+    if (name.endsWith(QLatin1Char('/')))
+        name.chop(1);
+    t.FtpName = name;
+    t.FtpUser = o.ftpUser.value_or(settings.ReadSetting(QStringLiteral("FtpUser"), QString()));
+    QString folder = o.ftpDir.value_or(settings.ReadSetting(QStringLiteral("FtpDir"), QString()));
+    if (folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    const qsizetype slash = folder.lastIndexOf(QLatin1Char('/'));
+    t.WebRootDir = folder.left(slash + 1);
+    t.UploadFolder = folder.mid(slash + 1);
+    if (o.httpBase)
+        t.HttpBase = *o.httpBase;
+    else if (name.size() >= 6)
+        t.HttpBase = QStringLiteral("http://") + name.mid(6);
+
+    if (qEnvironmentVariableIsSet(kPasswordVariable)) {
+        t.FtpPSW = qEnvironmentVariable(kPasswordVariable);
+    } else {
+        SecretStore secrets;
+        t.FtpPSW = secrets.lookup(QStringLiteral("FtpPSW")).value_or(QString());
+    }
+    if (t.FtpUser.isEmpty())
+        r.error = QStringLiteral("no FTP user: give --ftp-user or keep one in the network settings");
+    else if (t.FtpPSW.isEmpty())
+        r.error = QStringLiteral("no FTP password: set %1 or keep it in the keyring")
+                      .arg(QLatin1String(kPasswordVariable));
+    return r;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+
+    SettingsStore settings;
+    const ParsedCommandLine parsed = parseCommandLine(arguments, settings, programFolder());
+    if (!parsed.error.isEmpty())
+        return usageError(parsed.error);
+    const CliOptions& o = parsed.options;
+    if (o.action == CliOptions::Action::Help) {
+        print(stdout, cliUsage());
+        return kExitOk;
+    }
+    if (o.action == CliOptions::Action::Version) {
+        print(stdout, QStringLiteral("mevobatch-cli %1\n").arg(QLatin1String(MEVO_VERSION)));
+        return kExitOk;
+    }
+
+    // Text needs fonts, and fonts need a QGuiApplication; it never needs a display.
+    const bool needsFonts = o.render.chkInfoTxt && !o.render.textMarkStyle.Text.isEmpty();
+    if (needsFonts && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::unique_ptr<QCoreApplication> app;
+    if (needsFonts)
+        app = std::make_unique<QGuiApplication>(argc, argv);
+    else
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("mevobatch"));
+
+    const Intake intake = collectPictures(o.paths);
+    if (!intake.missing.isEmpty())
+        return usageError(
+            QStringLiteral("no such file or folder: %1").arg(intake.missing.join(QStringLiteral(", "))));
+
+    UploadTarget target;
+    std::optional<UploadHook> upload;
+    SystemClock clock;
+    if (o.upload) {
+        const ResolvedTarget resolved = resolveUploadTarget(o, settings);
+        if (!resolved.error.isEmpty())
+            return usageError(resolved.error);
+        target = resolved.target;
+    }
+
+    const StartCheck check = checkBeforeRun(int(intake.entries.size()), o.render.widthText,
+                                            o.render.heightText, o.outputDir, o.upload, target.FtpName);
+    if (check.refusal != StartRefusal::None)
+        return usageError(check.message);
+    if (o.upload) {
+        upload = cliUploadHook(clock);
+        if (!upload)
+            return usageError(
+                QStringLiteral("uploading is not available in this build (it has no FTP client)"));
+    }
+
+    ProgressPrinter printer(o.quiet);
+    if (!QDir().mkpath(o.outputDir))
+        printer.note(
+            QStringLiteral("mevobatch-cli: the output folder %1 cannot be created; no picture can be saved")
+                .arg(o.outputDir));
+
+    AppState state;
+    state.ErrorLogText = kErrorLogHeader;
+    state.OutputDir = o.outputDir;
+    state.NamePrefix = o.prefix;
+    state.iJPGQ = std::uint8_t(o.quality);
+    state.bSaveErr = o.bSaveErr;
+    state.bShowURL = o.bShowURL;
+    state.bShowURLPic = o.bShowURLPic;
+
+    PictureOptions options;
+    options.render = o.render;
+    options.OutputDir = o.outputDir;
+    options.renameOn = o.renameOn;
+    options.NamePrefix = o.prefix;
+    options.quality = o.quality;
+    options.uploadOn = o.upload;
+    options.target = target;
+
+    BatchRun run(
+        state, intake.entries, o.format, [&options](int) { return options; }, upload.value_or(UploadHook{}),
+        o.jobs);
+    bool anyError = false;
+    QObject::connect(&run, &BatchRun::pictureDone, [&](const PictureReport& report) {
+        anyError = anyError || !report.errorLines.isEmpty() || !report.written;
+        printer.picture(report, report.index + 1, run.count());
+    });
+    QObject::connect(&run, &BatchRun::finished, app.get(), &QCoreApplication::quit);
+
+    catchInterrupt();
+    std::unique_ptr<QSocketNotifier> interrupt;
+    if (interruptPipe[0] >= 0) {
+        interrupt = std::make_unique<QSocketNotifier>(interruptPipe[0], QSocketNotifier::Read);
+        QObject::connect(interrupt.get(), &QSocketNotifier::activated, [&] {
+            char byte;
+            [[maybe_unused]] const auto got = ::read(interruptPipe[0], &byte, 1);
+            printer.note(QStringLiteral(
+                "mevobatch-cli: stopping after the picture in progress (Ctrl+C again ends at once)"));
+            run.requestStop();
+        });
+    }
+
+    run.start();
+    QCoreApplication::exec();
+    printer.clearBar();
+
+    const CompletionResult done = CompleteRun(state, o.upload, run.uploadedPictures({}), CompletionSeams{});
+    if (done.logWanted) {
+        if (done.logError.isEmpty())
+            printer.note(
+                QStringLiteral("mevobatch-cli: the errors are listed in %1").arg(errorLogPath(o.outputDir)));
+        else
+            printer.note(
+                QStringLiteral("mevobatch-cli: ErrorLog.txt could not be written: %1").arg(done.logError));
+    }
+    if (o.upload && !done.pageWritten)
+        printer.note(QStringLiteral("mevobatch-cli: PicURL.htm could not be written in %1").arg(o.outputDir));
+    if (!o.quiet)
+        print(stdout, done.message + QLatin1Char('\n'));
+
+    const bool complete = run.writtenCount() == run.count() && !run.wasStopped();
+    return anyError || !complete ? kExitPictureFailed : kExitOk;
+}

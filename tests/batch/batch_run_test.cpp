@@ -1,0 +1,441 @@
+#include "batch/batch_run.h"
+#include "batch/output_files.h"
+#include "batch/run_completion.h"
+#include "batch/run_rules.h"
+#include "qstring_print.h"
+#include "support/pictures.h"
+#include "support/recording_seams.h"
+#include "support/temp_dir.h"
+
+#include <QFile>
+#include <QImage>
+#include <QMutex>
+#include <QPainter>
+#include <QSignalSpy>
+#include <QThread>
+#include <QUrl>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+using namespace mevo;
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QColor colorAt(const QString& path, int x, int y) {
+    return QImage(path).pixelColor(x, y);
+}
+
+class BatchRunTest : public ::testing::Test {
+protected:
+    mevotest::TempDir dir;
+    AppState state;
+    PictureOptions options;
+    QString out;
+
+    void SetUp() override {
+        out = dir.mkdir(QStringLiteral("out"));
+        state.ErrorLogText = kErrorLogHeader;
+        options.OutputDir = out;
+        options.NamePrefix = QStringLiteral("R8P_");
+        options.quality = 90;
+        options.render.widthText = QStringLiteral("64");
+    }
+
+    QString picture(const QString& name, const QImage& image) {
+        const QString path = dir.file(QStringLiteral("src/") + name);
+        dir.mkdir(QStringLiteral("src"));
+        EXPECT_TRUE(mevotest::savePicture(image, path, 95)) << name.toStdString();
+        return path;
+    }
+
+    QString broken(const QString& name) { return dir.write(QStringLiteral("src/") + name, "not a picture"); }
+
+    // n small pictures of distinct colours.
+    QStringList pictures(int n, const QString& suffix = QStringLiteral(".png")) {
+        QStringList paths;
+        for (int i = 0; i < n; ++i)
+            paths << picture(QStringLiteral("p%1").arg(i, 2, 10, QLatin1Char('0')) + suffix,
+                             mevotest::solidImage(96, 72, QColor::fromHsv((i * 37) % 360, 200, 200)));
+        return paths;
+    }
+
+    std::unique_ptr<BatchRun> makeRun(const QStringList& entries, OutputFormat format = OutputFormat::Jpg,
+                                      int jobs = 2, UploadHook upload = {}) {
+        return std::make_unique<BatchRun>(
+            state, entries, format, [this](int) { return options; }, std::move(upload), jobs);
+    }
+
+    static void runToEnd(BatchRun& run) {
+        QSignalSpy finished(&run, &BatchRun::finished);
+        run.start();
+        if (finished.isEmpty()) {
+            ASSERT_TRUE(finished.wait(120000));
+        }
+        EXPECT_EQ(finished.size(), 1);
+        EXPECT_FALSE(run.isRunning());
+    }
+
+    QString outFile(const QString& name) const { return out + QLatin1Char('/') + name; }
+};
+
+TEST_F(BatchRunTest, WritesEveryPictureUnderItsNameWithProgress) {
+    auto run = makeRun(pictures(3));
+    QStringList captions;
+    QObject::connect(run.get(), &BatchRun::progress,
+                     [&](int done, int count) { captions << progressCaption(done, count); });
+    runToEnd(*run);
+
+    EXPECT_EQ(captions, (QStringList{QStringLiteral("进度:1/3"), QStringLiteral("进度:2/3"),
+                                     QStringLiteral("进度:3/3")}));
+    for (const char* name : {"R8P_0000.jpg", "R8P_0001.jpg", "R8P_0002.jpg"}) {
+        const QImage written(outFile(QLatin1String(name)));
+        EXPECT_EQ(written.size(), QSize(64, 48)) << name;
+    }
+    EXPECT_EQ(run->writtenCount(), 3);
+    EXPECT_FALSE(state.HadErrors);
+    EXPECT_EQ(state.ErrorLogText, kErrorLogHeader);
+}
+
+TEST_F(BatchRunTest, SourceNamesLetALaterPictureReplaceAnEarlierOne) {
+    options.renameOn = false;
+    const QStringList entries = {picture(QStringLiteral("a.jpg"), mevotest::solidImage(80, 80, Qt::red)),
+                                 picture(QStringLiteral("a.png"), mevotest::solidImage(80, 80, Qt::blue))};
+    auto run = makeRun(entries);
+    runToEnd(*run);
+    const QColor c = colorAt(outFile(QStringLiteral("a.jpg")), 30, 30);
+    EXPECT_GT(c.blue(), 200);
+    EXPECT_LT(c.red(), 50);
+    EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{QStringLiteral("a.jpg")});
+}
+
+TEST_F(BatchRunTest, UnreadablePictureIsNotSavedButRecordedAndTheRunGoesOn) {
+    QStringList entries = pictures(2);
+    const QString bad = broken(QStringLiteral("bad.jpg"));
+    entries.insert(1, bad);
+    for (OutputFormat format : {OutputFormat::Jpg, OutputFormat::Bmp}) {
+        state.ErrorLogText.clear();
+        state.HadErrors = false;
+        QDir(out).removeRecursively();
+        QDir().mkpath(out);
+        auto run = makeRun(entries, format);
+        QStringList statusTexts;
+        QObject::connect(run.get(), &BatchRun::statusText, [&](const QString& t) { statusTexts << t; });
+        runToEnd(*run);
+        const QString ext = outputExtension(format);
+        EXPECT_TRUE(QFile::exists(outFile(QStringLiteral("R8P_0000") + ext)));
+        EXPECT_FALSE(QFile::exists(outFile(QStringLiteral("R8P_0001") + ext)))
+            << "no blank picture with marks";
+        EXPECT_TRUE(QFile::exists(outFile(QStringLiteral("R8P_0002") + ext)));
+        EXPECT_TRUE(state.HadErrors);
+        EXPECT_EQ(state.ErrorLogText,
+                  bad + QStringLiteral("在处理图片时发生错误:(错误代码:3)不是可识别的图片格式。\r\n"));
+        EXPECT_EQ(statusTexts.size(), 1);
+        EXPECT_EQ(run->done(), 3);
+        EXPECT_EQ(run->writtenCount(), 2);
+    }
+}
+
+TEST_F(BatchRunTest, MissingOutputFolderRecordsEverySaveAlikeForJpegAndBmp) {
+    const QStringList entries = pictures(3);
+    options.OutputDir = dir.file(QStringLiteral("not-there"));
+    QStringList linesByFormat[2];
+    for (OutputFormat format : {OutputFormat::Jpg, OutputFormat::Bmp}) {
+        state.ErrorLogText.clear();
+        auto run = makeRun(entries, format);
+        runToEnd(*run);
+        EXPECT_EQ(run->done(), 3) << "the run visits every picture";
+        EXPECT_EQ(run->writtenCount(), 0);
+        QStringList lines = state.ErrorLogText.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        ASSERT_EQ(lines.size(), 3);
+        for (int i = 0; i < 3; ++i) {
+            const QString name = OutputName(i, entries[i], true, options.NamePrefix, format);
+            EXPECT_TRUE(lines[i].startsWith(entries[i] + QStringLiteral("在保存时发生错误:") +
+                                            options.OutputDir + QLatin1Char('/') + name))
+                << lines[i].toStdString();
+            EXPECT_TRUE(lines[i].endsWith(QLatin1Char('.')));
+        }
+        linesByFormat[format == OutputFormat::Bmp] =
+            lines.replaceInStrings(QStringLiteral(".bmp"), QStringLiteral(".jpg"));
+    }
+    EXPECT_EQ(linesByFormat[0], linesByFormat[1]) << "a failed BMP save records the line a JPEG save does";
+}
+
+TEST_F(BatchRunTest, StopDuringPictureFiveEndsAfterItIsSaved) {
+    auto run = makeRun(pictures(20));
+    int lastDone = 0;
+    QObject::connect(run.get(), &BatchRun::progress, [&](int done, int) {
+        lastDone = done;
+        if (done == 4) // "进度:4/20" is shown: the fifth picture is in progress when the user stops
+            run->requestStop();
+    });
+    runToEnd(*run);
+    EXPECT_TRUE(run->wasStopped());
+    EXPECT_EQ(lastDone, 5);
+    EXPECT_EQ(run->done(), 5);
+    EXPECT_TRUE(QFile::exists(outFile(QStringLiteral("R8P_0004.jpg"))));
+    EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 5) << "nothing after the fifth picture";
+}
+
+TEST_F(BatchRunTest, OneWorkerAndTwoWorkersWriteTheSameBytes) {
+    QImage alpha(300, 200, QImage::Format_ARGB32);
+    alpha.fill(Qt::transparent);
+    {
+        QPainter p(&alpha);
+        p.setBrush(QColor(200, 30, 30, 180));
+        p.drawEllipse(20, 20, 260, 160);
+    }
+    QImage frame(120, 90, QImage::Format_ARGB32);
+    frame.fill(Qt::transparent);
+    {
+        QPainter p(&frame);
+        p.setPen(QPen(QColor(139, 26, 26), 6));
+        p.drawRect(3, 3, 114, 84);
+    }
+    const QStringList entries = {
+        picture(QStringLiteral("q.jpg"), mevotest::quadrantImage(1600, 1200)),
+        picture(QStringLiteral("alpha.png"), alpha),
+        broken(QStringLiteral("broken.png")),
+        picture(QStringLiteral("wide.bmp"), mevotest::quadrantImage(900, 300)),
+        picture(QStringLiteral("tall.png"), mevotest::quadrantImage(200, 700)),
+        picture(QStringLiteral("small.jpg"), mevotest::solidImage(40, 30, Qt::darkCyan)),
+        picture(QStringLiteral("q2.jpg"), mevotest::quadrantImage(1024, 1024)),
+    };
+    options.render.widthText = QStringLiteral("240");
+    options.render.BorderImagePath = picture(QStringLiteral("frame.png"), frame);
+    options.render.MarkImagePath =
+        picture(QStringLiteral("mark.png"), mevotest::solidImage(30, 12, Qt::yellow));
+    options.render.chkInfoImg = true;
+    options.render.imagePosition = BottomRight;
+    options.render.chkInfoTxt = true;
+    options.render.textMarkStyle.Text = QStringLiteral("Mevo图片批处理");
+    options.render.textMarkStyle.Size = 9;
+    options.render.textPosition = TopRight;
+    options.render.ColorMode = 2;
+    options.render.AdjustAmount = 30;
+
+    for (OutputFormat format : {OutputFormat::Jpg, OutputFormat::Bmp}) {
+        QString folders[2];
+        QString logs[2];
+        for (int jobs : {1, 2}) {
+            folders[jobs - 1] = dir.mkdir(QStringLiteral("jobs%1%2").arg(jobs).arg(outputExtension(format)));
+            options.OutputDir = folders[jobs - 1];
+            state.ErrorLogText.clear();
+            auto run = makeRun(entries, format, jobs);
+            runToEnd(*run);
+            logs[jobs - 1] = state.ErrorLogText;
+        }
+        const QStringList names = QDir(folders[0]).entryList(QDir::Files);
+        EXPECT_EQ(names.size(), entries.size() - 1);
+        EXPECT_EQ(QDir(folders[1]).entryList(QDir::Files), names);
+        for (const QString& name : names)
+            EXPECT_EQ(readAll(folders[0] + QLatin1Char('/') + name),
+                      readAll(folders[1] + QLatin1Char('/') + name))
+                << name.toStdString();
+        EXPECT_EQ(logs[0], logs[1]);
+    }
+}
+
+TEST_F(BatchRunTest, SettingsTakenWhenEachPictureStarts) {
+    const QStringList entries = pictures(12);
+    QList<int> asked;
+    QStringList widthAsked;
+    BatchRun run(
+        state, entries, OutputFormat::Jpg,
+        [&](int index) {
+            asked << index;
+            widthAsked << options.render.widthText;
+            return options;
+        },
+        {}, 2);
+    QObject::connect(&run, &BatchRun::progress, [&](int done, int) {
+        if (done == 1)
+            options.render.widthText = QStringLiteral("32");
+    });
+    runToEnd(run);
+    QList<int> inOrder;
+    for (int i = 0; i < entries.size(); ++i)
+        inOrder << i;
+    EXPECT_EQ(asked, inOrder) << "each picture asks once, in list order";
+    for (int i = 0; i < entries.size(); ++i)
+        EXPECT_EQ(
+            QImage(outFile(OutputName(i, entries[i], true, options.NamePrefix, OutputFormat::Jpg))).width(),
+            widthAsked[i].toInt())
+            << i;
+    EXPECT_EQ(widthAsked.constLast(), QStringLiteral("32"));
+}
+
+TEST_F(BatchRunTest, UploadsRunInListOrderOffTheOwnThreadAndKeepTheirPicture) {
+    QStringList entries = pictures(4);
+    entries[2] = broken(QStringLiteral("bad.png"));
+    options.uploadOn = true;
+    options.target.FtpName = QStringLiteral("ftp://example.test");
+    const QString uploadFailed = QStringLiteral("在传输文件时发生错误:(错误代码:2)。\r\n");
+
+    QMutex mutex;
+    QList<UploadRequest> requests;
+    bool onOwnThread = false;
+    QThread* const owner = QThread::currentThread();
+    auto hook = [&](const UploadRequest& r) {
+        QMutexLocker lock(&mutex);
+        requests << r;
+        onOwnThread = onOwnThread || QThread::currentThread() == owner;
+        EXPECT_TRUE(QFile::exists(r.localPath)) << "uploaded after it was saved";
+        if (r.remoteName == QLatin1String("R8P_0001.jpg"))
+            return UploadOutcome{QString(), {uploadFailed}};
+        return UploadOutcome{QStringLiteral("http://web.test/") + r.remoteName, {}};
+    };
+    auto run = makeRun(entries, OutputFormat::Jpg, 2, hook);
+    runToEnd(*run);
+
+    ASSERT_EQ(requests.size(), 3) << "nothing uploaded for the picture that was not saved";
+    EXPECT_EQ(requests[0].remoteName, QStringLiteral("R8P_0000.jpg"));
+    EXPECT_EQ(requests[1].remoteName, QStringLiteral("R8P_0001.jpg"));
+    EXPECT_EQ(requests[2].remoteName, QStringLiteral("R8P_0003.jpg"));
+    EXPECT_EQ(requests[2].localPath, outFile(QStringLiteral("R8P_0003.jpg")));
+    EXPECT_EQ(requests[2].target.FtpName, QStringLiteral("ftp://example.test"));
+    EXPECT_FALSE(onOwnThread);
+
+    EXPECT_EQ(state.UploadedUrls, (QStringList{QStringLiteral("http://web.test/R8P_0000.jpg"),
+                                               QStringLiteral("http://web.test/R8P_0003.jpg")}));
+    EXPECT_EQ(state.UploadedCount, 2);
+    EXPECT_EQ(state.ErrorLogText,
+              kErrorLogHeader + uploadFailed + entries[2] +
+                  QStringLiteral("在处理图片时发生错误:(错误代码:3)不是可识别的图片格式。\r\n"));
+
+    const QStringList captions = {QStringLiteral("鞋"), QStringLiteral("包"), QStringLiteral("帽"),
+                                  QStringLiteral("表")};
+    const QList<UploadedPicture> page = run->uploadedPictures([&](int i) { return captions[i]; });
+    ASSERT_EQ(page.size(), 2);
+    EXPECT_EQ(page[1].url, QStringLiteral("http://web.test/R8P_0003.jpg"));
+    EXPECT_EQ(page[1].caption, QStringLiteral("表")) << "the caption of the picture the address came from";
+}
+
+TEST_F(BatchRunTest, StartsOnlyOnce) {
+    int asked = 0;
+    BatchRun run(
+        state, pictures(2), OutputFormat::Jpg,
+        [&](int) {
+            ++asked;
+            return options;
+        },
+        {}, 1);
+    QSignalSpy finished(&run, &BatchRun::finished);
+    run.start();
+    run.start();
+    ASSERT_TRUE(finished.wait(60000));
+    run.start();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(finished.size(), 1);
+}
+
+// The end of a run, as the window calls it.
+class CompletionTest : public BatchRunTest {
+protected:
+    mevotest::RecordingLauncher launcher;
+    mevotest::RecordingDialogs dialogs;
+    int restored = 0;
+
+    void SetUp() override {
+        BatchRunTest::SetUp();
+        state.OutputDir = out;
+        state.bAutoODir = 1;
+        state.bAutoURL = 1;
+        state.bShowURL = 1;
+        state.bShowURLPic = 1;
+        state.bSaveErr = 1;
+    }
+
+    CompletionSeams seams() {
+        return {&launcher, &dialogs, nullptr, [this] { ++restored; }};
+    }
+
+    CompletionResult runAndComplete(const QStringList& entries, bool upload = false, UploadHook hook = {}) {
+        options.uploadOn = upload;
+        auto run = makeRun(entries, OutputFormat::Jpg, 2, std::move(hook));
+        runToEnd(*run);
+        return CompleteRun(state, upload, run->uploadedPictures([](int i) { return QString::number(i); }),
+                           seams());
+    }
+};
+
+TEST_F(CompletionTest, OnlyTheFirstRunsLogHasTheHeader) {
+    const QString bad = broken(QStringLiteral("bad.gif"));
+    const QString line = bad + QStringLiteral("在处理图片时发生错误:(错误代码:3)不是可识别的图片格式。\r\n");
+    const QString log = outFile(QStringLiteral("ErrorLog.txt"));
+
+    const CompletionResult first = runAndComplete({bad});
+    EXPECT_EQ(readAll(log), (kErrorLogHeader + line + QStringLiteral("\r\n")).toUtf8());
+    EXPECT_EQ(
+        first.message,
+        QStringLiteral("【提示】处理完毕！图片已保存到输出目录。请注意,在图片处理或上传过程中发生错误。"));
+    ASSERT_EQ(dialogs.shown.size(), 1);
+    EXPECT_EQ(dialogs.shown[0].kind, QStringLiteral("question"));
+    EXPECT_EQ(dialogs.shown[0].text, QStringLiteral("在处理过程中发生错误,这些错误已经保存到") + log +
+                                         QStringLiteral("。\r\n现在查看错误记录吗？"));
+    EXPECT_EQ(launcher.opened, QList<QUrl>{QUrl::fromLocalFile(out)}) << "No: the log is not opened";
+
+    dialogs.questionAnswers.enqueue(true);
+    runAndComplete({bad});
+    EXPECT_EQ(readAll(log), (line + QStringLiteral("\r\n")).toUtf8());
+    EXPECT_EQ(launcher.opened.constLast(), QUrl::fromLocalFile(log)) << "Yes: the log opens in the editor";
+    EXPECT_EQ(restored, 2);
+    EXPECT_FALSE(state.HadErrors);
+    EXPECT_TRUE(state.ErrorLogText.isEmpty());
+}
+
+TEST_F(CompletionTest, ErrorsRecordedWhileIdleGoIntoTheNextLog) {
+    state.ErrorLogText.clear();
+    recordError(state, QStringLiteral("/p/preview.jpg在处理图片时发生错误:(错误代码:1)文件不存在。\r\n"));
+    runAndComplete(pictures(1));
+    EXPECT_TRUE(readAll(outFile(QStringLiteral("ErrorLog.txt"))).startsWith("/p/preview.jpg"));
+}
+
+TEST_F(CompletionTest, WithoutSaveErrNoLogNoQuestionNoWarning) {
+    state.bSaveErr = 0;
+    state.bAutoODir = 0;
+    const CompletionResult r = runAndComplete({broken(QStringLiteral("bad.png"))});
+    EXPECT_EQ(r.message, kDoneSaved);
+    EXPECT_FALSE(QFile::exists(outFile(QStringLiteral("ErrorLog.txt"))));
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_TRUE(launcher.opened.isEmpty());
+    EXPECT_FALSE(state.HadErrors);
+    EXPECT_TRUE(state.ErrorLogText.isEmpty());
+}
+
+TEST_F(CompletionTest, UploadRunWritesAndOpensThePageAndClearsTheAddresses) {
+    auto hook = [](const UploadRequest& r) {
+        return UploadOutcome{QStringLiteral("http://web.test/") + r.remoteName, {}};
+    };
+    const CompletionResult r = runAndComplete(pictures(2), true, hook);
+    EXPECT_EQ(r.message, QStringLiteral("【提示】处理完毕！图片已保存到输出目录并上传到网络。"));
+    const QString page = outFile(QStringLiteral("PicURL.htm"));
+    const QString text = QString::fromUtf8(readAll(page));
+    EXPECT_TRUE(text.contains(QStringLiteral("<br><img src=http://web.test/R8P_0001.jpg></img><br>\r\n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("<font color=black>1</font><br><br>\r\n")));
+    EXPECT_EQ(launcher.opened, (QList<QUrl>{QUrl::fromLocalFile(out), QUrl::fromLocalFile(page)}));
+    EXPECT_TRUE(state.UploadedUrls.isEmpty());
+    EXPECT_EQ(state.UploadedCount, 0);
+}
+
+TEST_F(CompletionTest, AnUnwrittenPageOrLogIsNeitherOpenedNorOffered) {
+    // An earlier run's files stay in a folder that can no longer be written to.
+    const QString gone = dir.file(QStringLiteral("gone"));
+    state.OutputDir = gone;
+    options.OutputDir = gone;
+    state.bAutoODir = 0;
+    auto hook = [](const UploadRequest& r) { return UploadOutcome{r.remoteName, {}}; };
+    const CompletionResult r = runAndComplete(pictures(1), true, hook);
+    EXPECT_FALSE(r.pageWritten);
+    EXPECT_FALSE(r.logError.isEmpty());
+    EXPECT_TRUE(launcher.opened.isEmpty());
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_TRUE(r.message.endsWith(kDoneWithErrors));
+}
+
+} // namespace
