@@ -9,6 +9,7 @@
 #include "look/button_painter.h"
 #include "look/caption_panel.h"
 #include "look/skin_control.h"
+#include "picturelist/picture_list_controller.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -105,6 +106,14 @@ frmMain::frmMain(MainContext context, QWidget* parent) : QMainWindow(parent), ct
     createControls();
     createMenus();
     Form_Load();
+    pictureList = std::make_unique<PictureListController>(
+        PictureListControls{this, cmdAdds, cmdAdd, cmdClr, cmdDel, lstFile, lFile, mAddDir, mAddFile,
+                            mDelFile, mUndoDel, mClear, mLst, mDel, mUndoDelFile, mClr, picImg, imgM},
+        PictureListContext{ctx_.state, ctx_.seams, [this](const QString& text) { ShowStatus(text); },
+                           [this](const QString& key, const QString& value) {
+                               return ctx_.settings.WriteSetting(key, value);
+                           },
+                           &programFolder});
 }
 
 frmMain::~frmMain() = default;

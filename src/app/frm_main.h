@@ -9,6 +9,7 @@
 #include <QMainWindow>
 #include <QMap>
 #include <QVector>
+#include <memory>
 
 class QAction;
 class QCheckBox;
@@ -25,6 +26,7 @@ namespace mevo {
 class CaptionPanel;
 class HandleShape;
 class PictureBox;
+class PictureListController;
 class SecretStore;
 class SettingsStore;
 class SkinControl;
@@ -186,6 +188,9 @@ public:
     QAction* mDel = nullptr;
     QAction* mUndoDelFile = nullptr;
     QAction* mClr = nullptr;
+
+    // The picture list: lstFile's entries, its commands, drops and the chooser window.
+    std::unique_ptr<PictureListController> pictureList;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
