@@ -164,13 +164,14 @@ void BatchRun::saveNext() {
         return;
     }
     savePool_.start([this, work, saved, format = format_] {
-        saveOne(*work, *saved, format, upload_);
+        saveOne(*work, *saved, format, upload_, cancelled_);
         QMetaObject::invokeMethod(
             this, [this, work, saved] { savedOne(work, saved); }, Qt::QueuedConnection);
     });
 }
 
-void BatchRun::saveOne(const Work& work, Saved& saved, OutputFormat format, const UploadHook& upload) {
+void BatchRun::saveOne(const Work& work, Saved& saved, OutputFormat format, const UploadHook& upload,
+                       std::shared_ptr<std::atomic<bool>> cancelled) {
     QString why;
     bool written = false;
     if (format == OutputFormat::Jpg) {
@@ -191,7 +192,8 @@ void BatchRun::saveOne(const Work& work, Saved& saved, OutputFormat format, cons
     if (!work.options.uploadOn)
         return;
     if (upload)
-        saved.upload = upload(UploadRequest{work.outputPath, work.outputName, work.options.target});
+        saved.upload = upload(UploadRequest{work.outputPath, work.outputName, work.options.target,
+                                            [cancelled] { return cancelled->load(); }});
     else
         saved.upload.errorLines << work.source + kUploadUnavailable;
 }

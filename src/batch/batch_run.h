@@ -107,7 +107,8 @@ private:
     void finishWhenIdle();
 
     static void renderOne(Work& work, OutputFormat format);
-    static void saveOne(const Work& work, Saved& saved, OutputFormat format, const UploadHook& upload);
+    static void saveOne(const Work& work, Saved& saved, OutputFormat format, const UploadHook& upload,
+                        std::shared_ptr<std::atomic<bool>> cancelled);
 
     AppState& state_;
     const QStringList entries_;

@@ -1,33 +1,25 @@
 #pragma once
 
 #include "app/app_state.h"
+#include "ftp/ftp_transfer.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <functional>
 
 namespace mevo {
 
-// Where uploads go: the six connection fields of AppState, copied at the start of a picture
-// so that the network settings window can change them for the pictures that follow.
-struct UploadTarget {
-    QString FtpName;
-    QString FtpUser;
-    QString FtpPSW;
-    QString WebRootDir;
-    QString UploadFolder;
-    QString HttpBase;
-
-    static UploadTarget from(const AppState& state) {
-        return {state.FtpName,    state.FtpUser,      state.FtpPSW,
-                state.WebRootDir, state.UploadFolder, state.HttpBase};
-    }
-};
+// The six connection fields of AppState, copied when a picture starts so that the network
+// settings window can change them for the pictures that follow.
+UploadTarget uploadTargetFrom(const AppState& state);
 
 struct UploadRequest {
     QString localPath;  // the saved picture
     QString remoteName; // its output name, without folder
     UploadTarget target;
+    // True once the run is being torn down; a long transfer may give up then.
+    std::function<bool()> cancelRequested;
 };
 
 // What an upload did: the web address to record (empty when none is to be recorded) and
@@ -41,5 +33,9 @@ struct UploadOutcome {
 // run's saving thread (never the window's). It reads nothing but its request and what it
 // captured, and it must not touch AppState: the run records the outcome there itself.
 using UploadHook = std::function<UploadOutcome(const UploadRequest&)>;
+
+// The hook that uploads through the FTP library's UploadFile, taking each time stamp from
+// now() (the Clock seam of the caller; it is called on the saving thread).
+UploadHook ftpUploadHook(std::function<QDateTime()> now);
 
 } // namespace mevo

@@ -11,7 +11,6 @@
 #include "batch/run_rules.h"
 #include "cli/cli_options.h"
 #include "cli/intake.h"
-#include "cli/upload_support.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -140,7 +139,9 @@ ResolvedTarget resolveUploadTarget(const CliOptions& o, const SettingsStore& set
     }
 
     QString name = o.ftpUrl.value_or(storedName);
-    if (name.endsWith(QLatin1Char('/')))
+    // One trailing "/" goes, as the network settings window drops it; a bare "ftp://" stays
+    // what it is, so the check before the run refuses it.
+    if (name.endsWith(QLatin1Char('/')) && name != QLatin1String("ftp://"))
         name.chop(1);
     t.FtpName = name;
     t.FtpUser = o.ftpUser.value_or(settings.ReadSetting(QStringLiteral("FtpUser"), QString()));
@@ -169,9 +170,20 @@ ResolvedTarget resolveUploadTarget(const CliOptions& o, const SettingsStore& set
     return r;
 }
 
+// Qt's notice that the offscreen platform found no XDG_RUNTIME_DIR says nothing to a user
+// of a command-line program; every other message goes through.
+QtMessageHandler qtMessages = nullptr;
+
+void filterQtMessages(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    if (text.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR")))
+        return;
+    qtMessages(type, context, text);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    qtMessages = qInstallMessageHandler(filterQtMessages);
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -206,26 +218,19 @@ int main(int argc, char** argv) {
         return usageError(
             QStringLiteral("no such file or folder: %1").arg(intake.missing.join(QStringLiteral(", "))));
 
-    UploadTarget target;
-    std::optional<UploadHook> upload;
-    SystemClock clock;
-    if (o.upload) {
-        const ResolvedTarget resolved = resolveUploadTarget(o, settings);
-        if (!resolved.error.isEmpty())
-            return usageError(resolved.error);
-        target = resolved.target;
-    }
+    const ResolvedTarget resolved = o.upload ? resolveUploadTarget(o, settings) : ResolvedTarget{};
+    const UploadTarget& target = resolved.target;
 
     const StartCheck check = checkBeforeRun(int(intake.entries.size()), o.render.widthText,
                                             o.render.heightText, o.outputDir, o.upload, target.FtpName);
     if (check.refusal != StartRefusal::None)
         return usageError(check.message);
-    if (o.upload) {
-        upload = cliUploadHook(clock);
-        if (!upload)
-            return usageError(
-                QStringLiteral("uploading is not available in this build (it has no FTP client)"));
-    }
+    if (!resolved.error.isEmpty())
+        return usageError(resolved.error);
+    SystemClock clock;
+    UploadHook upload;
+    if (o.upload)
+        upload = ftpUploadHook([&clock] { return clock.now(); });
 
     ProgressPrinter printer(o.quiet);
     if (!QDir().mkpath(o.outputDir))
@@ -252,8 +257,7 @@ int main(int argc, char** argv) {
     options.target = target;
 
     BatchRun run(
-        state, intake.entries, o.format, [&options](int) { return options; }, upload.value_or(UploadHook{}),
-        o.jobs);
+        state, intake.entries, o.format, [&options](int) { return options; }, upload, o.jobs);
     bool anyError = false;
     QObject::connect(&run, &BatchRun::pictureDone, [&](const PictureReport& report) {
         anyError = anyError || !report.errorLines.isEmpty() || !report.written;

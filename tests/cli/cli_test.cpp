@@ -1,0 +1,310 @@
+#include "../batch/qstring_print.h"
+
+#include "app/app_state.h"
+#include "batch/batch_run.h"
+#include "support/ftp_server.h"
+#include "support/pictures.h"
+#include "support/temp_dir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace mevo;
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+struct CliResult {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+// Runs the real mevobatch-cli with its own settings file, program folder and no keyring.
+class CliTest : public ::testing::Test {
+protected:
+    mevotest::TempDir dir;
+
+    void SetUp() override {
+        dir.mkdir(QStringLiteral("config/mevobatch"));
+        dir.mkdir(QStringLiteral("home/zp"));
+    }
+
+    void writeSettings(const QByteArray& ini) {
+        dir.write(QStringLiteral("config/mevobatch/mevobatch.ini"), ini);
+    }
+
+    CliResult cli(const QStringList& arguments, const QStringList& extraEnvironment = {}) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.file(QStringLiteral("config")));
+        env.insert(QStringLiteral("MEVOBATCH_HOME"), dir.file(QStringLiteral("home")));
+        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
+                   QStringLiteral("unix:path=/nonexistent/mevo-bus"));
+        env.remove(QStringLiteral("MEVOBATCH_FTP_PASSWORD"));
+        for (const QString& kv : extraEnvironment)
+            env.insert(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(MEVOBATCH_CLI), arguments);
+        EXPECT_TRUE(p.waitForFinished(120000));
+        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
+                QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
+    }
+
+    QString picture(const QString& relative, const QImage& image) {
+        const QString path = dir.file(relative);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        EXPECT_TRUE(mevotest::savePicture(image, path, 92)) << relative.toStdString();
+        return path;
+    }
+
+    // The sources in the order the run took them, from its plain progress lines.
+    static QStringList sourcesInOrder(const QString& stderrText) {
+        QStringList sources;
+        static const QRegularExpression line(QStringLiteral("^进度:\\d+/\\d+ (.*) -> .*$"),
+                                             QRegularExpression::MultilineOption);
+        for (auto it = line.globalMatch(stderrText); it.hasNext();)
+            sources << it.next().captured(1);
+        return sources;
+    }
+};
+
+TEST_F(CliTest, HelpAndVersion) {
+    const CliResult help = cli({QStringLiteral("--help")});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage: mevobatch-cli [options] PATH...")));
+    const CliResult version = cli({QStringLiteral("--version")});
+    EXPECT_EQ(version.exitCode, 0);
+    EXPECT_EQ(version.out, QStringLiteral("mevobatch-cli 3.4\n"));
+}
+
+TEST_F(CliTest, UsageErrorsExitWithTwoAndWriteNothing) {
+    const QString pics = dir.mkdir(QStringLiteral("pics"));
+    picture(QStringLiteral("pics/a.jpg"), mevotest::solidImage(50, 40, Qt::red));
+    const QString out = dir.file(QStringLiteral("out"));
+    const struct {
+        QStringList arguments;
+        const char* says;
+    } cases[] = {
+        {{QStringLiteral("--bogus"), pics}, "bogus"},
+        {{QStringLiteral("-o"), out}, "no pictures given"},
+        {{QStringLiteral("-o"), out, dir.file(QStringLiteral("nowhere"))}, "no such file or folder"},
+        {{QStringLiteral("-o"), out, QStringLiteral("-W"), QStringLiteral("0"), QStringLiteral("-H"),
+          QStringLiteral("0"), pics},
+         "图片尺寸不能同时为0！"},
+        {{QStringLiteral("-o"), out, QStringLiteral("-q"), QStringLiteral("101"), pics}, "--quality"},
+        {{QStringLiteral("-o"), out, QStringLiteral("-f"), QStringLiteral("png"), pics}, "--format"},
+        {{QStringLiteral("-o"), out, QStringLiteral("--text-pos"), QStringLiteral("3"), pics}, "need --text"},
+        {{QStringLiteral("-o"), out, QStringLiteral("--mark"), dir.file(QStringLiteral("none.png")), pics},
+         "no such file"},
+        {{QStringLiteral("-o"), out, QStringLiteral("--text"), QStringLiteral("x"),
+          QStringLiteral("--text-at"), QStringLiteral("1.5,0"), pics},
+         "FX,FY"},
+        {{QStringLiteral("-o"), QString(), pics}, "请设置图片输出目录！"},
+        {{QStringLiteral("-o"), out, QStringLiteral("--ftp-url"), QStringLiteral("ftp://h"), pics},
+         "need --upload"},
+        {{QStringLiteral("-o"), out, QStringLiteral("--upload"), QStringLiteral("--ftp-url"),
+          QStringLiteral("ftp://"), QStringLiteral("--ftp-user"), QStringLiteral("u"), pics},
+         "网络参数还没设置或设置错误！"},
+        {{QStringLiteral("-o"), out, QStringLiteral("--upload"), QStringLiteral("--ftp-url"),
+          QStringLiteral("ftp://h"), QStringLiteral("--ftp-user"), QStringLiteral("u"), pics},
+         "MEVOBATCH_FTP_PASSWORD"},
+    };
+    for (const auto& c : cases) {
+        const CliResult r = cli(c.arguments, {QStringLiteral("MEVOBATCH_FTP_PASSWORD_UNUSED=1")});
+        EXPECT_EQ(r.exitCode, 2) << c.arguments.join(QLatin1Char(' ')).toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.says))) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(out)) << c.arguments.join(QLatin1Char(' ')).toStdString();
+    }
+}
+
+TEST_F(CliTest, FolderRunWritesWhatTheWindowsRunWrites) {
+    writeSettings("[Options]\niJPGQ=85\n");
+    const QString pics = dir.mkdir(QStringLiteral("pics"));
+    picture(QStringLiteral("pics/a.jpg"), mevotest::quadrantImage(1200, 900));
+    QImage cut(500, 400, QImage::Format_ARGB32);
+    cut.fill(QColor(0, 0, 255, 90));
+    picture(QStringLiteral("pics/b.png"), cut);
+    picture(QStringLiteral("pics/c.BMP"), mevotest::quadrantImage(640, 480));
+    QFile::rename(picture(QStringLiteral("pics/scan.jpg"), mevotest::solidImage(300, 200, Qt::green)),
+                  dir.file(QStringLiteral("pics/scanjpg")));
+    picture(QStringLiteral("pics/.hidden.jpg"), mevotest::solidImage(30, 30, Qt::red));
+    picture(QStringLiteral("pics/d.jpeg"), mevotest::solidImage(30, 30, Qt::red));
+    picture(QStringLiteral("pics/sub/e.jpg"), mevotest::solidImage(30, 30, Qt::red));
+    dir.write(QStringLiteral("pics/notes.txt"), "not a picture");
+
+    const QString out = dir.file(QStringLiteral("out"));
+    const CliResult r = cli({QStringLiteral("-o"), out, pics});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("【提示】处理完毕！图片已保存到输出目录。\n"));
+    const QStringList sources = sourcesInOrder(r.err);
+    ASSERT_EQ(sources.size(), 4) << r.err.toStdString();
+    QStringList names;
+    for (const QString& s : sources)
+        names << QFileInfo(s).fileName();
+    names.sort();
+    EXPECT_EQ(names, (QStringList{QStringLiteral("a.jpg"), QStringLiteral("b.png"), QStringLiteral("c.BMP"),
+                                  QStringLiteral("scanjpg")}));
+    EXPECT_FALSE(QFile::exists(out + QStringLiteral("/ErrorLog.txt")));
+
+    // The window's run with its initial settings (600 wide, renaming R8P_, JPG, quality from
+    // the settings) over the same list.
+    AppState state;
+    PictureOptions options;
+    options.OutputDir = dir.mkdir(QStringLiteral("window"));
+    options.NamePrefix = QStringLiteral("R8P_");
+    options.quality = 85;
+    BatchRun run(state, sources, OutputFormat::Jpg, [&](int) { return options; });
+    QSignalSpy finished(&run, &BatchRun::finished);
+    run.start();
+    ASSERT_TRUE(finished.wait(60000));
+    const QStringList written = QDir(out).entryList(QDir::Files);
+    EXPECT_EQ(written, QDir(options.OutputDir).entryList(QDir::Files));
+    EXPECT_EQ(written.size(), 4);
+    for (const QString& name : written)
+        EXPECT_EQ(readAll(out + QLatin1Char('/') + name),
+                  readAll(options.OutputDir + QLatin1Char('/') + name))
+            << name.toStdString();
+    EXPECT_EQ(QImage(out + QStringLiteral("/R8P_0000.jpg")).width(), 600);
+}
+
+TEST_F(CliTest, AFailedPictureGivesExitOneAndTheErrorLog) {
+    const QString good = picture(QStringLiteral("pics/good.jpg"), mevotest::solidImage(90, 60, Qt::red));
+    const QString bad = dir.write(QStringLiteral("pics/bad.jpg"), "not a picture");
+    const QString out = dir.file(QStringLiteral("new/out"));
+    const CliResult r = cli({QStringLiteral("-o"), out, QStringLiteral("-f"), QStringLiteral("bmp"),
+                             QStringLiteral("--source-names"), good, bad});
+    EXPECT_EQ(r.exitCode, 1);
+    const QString line = bad + QStringLiteral("在处理图片时发生错误:(错误代码:3)不是可识别的图片格式。");
+    EXPECT_TRUE(r.err.contains(line + QLatin1Char('\n'))) << r.err.toStdString();
+    EXPECT_EQ(
+        r.out,
+        QStringLiteral("【提示】处理完毕！图片已保存到输出目录。请注意,在图片处理或上传过程中发生错误。\n"));
+    EXPECT_EQ(QDir(out).entryList(QDir::Files),
+              (QStringList{QStringLiteral("ErrorLog.txt"), QStringLiteral("good.bmp")}));
+    EXPECT_EQ(readAll(out + QStringLiteral("/ErrorLog.txt")),
+              (kErrorLogHeader + line + QStringLiteral("\r\n\r\n")).toUtf8());
+    EXPECT_EQ(QImage(out + QStringLiteral("/good.bmp")).size(), QSize(600, 400));
+}
+
+TEST_F(CliTest, SettingsCanSwitchTheLogOff) {
+    writeSettings("[Options]\nbSaveErr=0\n");
+    const QString out = dir.file(QStringLiteral("out"));
+    const CliResult r = cli({QStringLiteral("-o"), out, dir.write(QStringLiteral("bad.png"), "x")});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_FALSE(QFile::exists(out + QStringLiteral("/ErrorLog.txt")));
+    EXPECT_EQ(r.out, QStringLiteral("【提示】处理完毕！图片已保存到输出目录。\n"));
+}
+
+// Uploads to a real FTP server with a web server over it, then opens the address page in
+// a real browser.
+class CliUploadTest : public CliTest {
+protected:
+    mevotest::FtpServer server;
+};
+
+TEST_F(CliUploadTest, OwnServerFromTheFlagsAndTheAddressPageInABrowser) {
+    ASSERT_TRUE(server.started()) << server.error().toStdString();
+    const QString pics = dir.mkdir(QStringLiteral("pics"));
+    picture(QStringLiteral("pics/shoe.png"), mevotest::solidImage(800, 600, QColor(0, 192, 0)));
+    const QString out = dir.file(QStringLiteral("out"));
+    const CliResult r = cli(
+        {QStringLiteral("-o"), out, QStringLiteral("--upload"), QStringLiteral("--ftp-url"),
+         server.ftpAddress() + QLatin1Char('/'), QStringLiteral("--ftp-user"), server.user(),
+         QStringLiteral("--ftp-dir"), QStringLiteral("wwwroot/") + server.accountFolder() + QLatin1Char('/'),
+         QStringLiteral("--http-base"), server.httpBase() + QStringLiteral("/RegUser"), pics},
+        {QStringLiteral("MEVOBATCH_FTP_PASSWORD=") + server.password()});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out, QStringLiteral("【提示】处理完毕！图片已保存到输出目录并上传到网络。\n"));
+    EXPECT_FALSE((r.out + r.err).contains(server.password()));
+
+    const QStringList stored = server.files().filter(QStringLiteral("_R8P_0000.jpg"));
+    ASSERT_EQ(stored.size(), 1) << server.files().join(QLatin1Char(' ')).toStdString();
+    EXPECT_TRUE(stored[0].startsWith(QStringLiteral("wwwroot/RegUser/demo/")));
+    const QByteArray local = readAll(out + QStringLiteral("/R8P_0000.jpg"));
+    EXPECT_EQ(server.read(stored[0]), local);
+
+    const QString address =
+        server.httpBase() + QStringLiteral("/RegUser/demo/") + QFileInfo(stored[0]).fileName();
+    const QString page = QString::fromUtf8(readAll(out + QStringLiteral("/PicURL.htm")));
+    EXPECT_TRUE(
+        page.contains(QStringLiteral("\r\n<br><img src=") + address + QStringLiteral("></img><br>\r\n")));
+    EXPECT_TRUE(page.contains(QStringLiteral("【图片地址】 <font color=blue>") + address +
+                              QStringLiteral("</font><br>\r\n")));
+    EXPECT_EQ(mevotest::httpGet(address).body, local);
+
+    const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    if (chromium.isEmpty())
+        GTEST_SKIP() << "no chromium to look at PicURL.htm with";
+    const QUrl pageUrl = QUrl::fromLocalFile(out + QStringLiteral("/PicURL.htm"));
+    const QStringList common = {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"),
+                                QStringLiteral("--disable-gpu"),
+                                QStringLiteral("--user-data-dir=") + dir.file(QStringLiteral("chromium"))};
+    QProcess dom;
+    dom.start(chromium, common + QStringList{QStringLiteral("--dump-dom"), pageUrl.toString()});
+    ASSERT_TRUE(dom.waitForFinished(60000));
+    const QString tree = QString::fromUtf8(dom.readAllStandardOutput());
+    EXPECT_TRUE(
+        tree.contains(QStringLiteral("【Mevo网络图片使用指南】<br>下面这些图片已经传输到了网络空间。")))
+        << tree.toStdString();
+    EXPECT_TRUE(tree.contains(QStringLiteral("<img src=\"") + address + QStringLiteral("\">")))
+        << tree.toStdString();
+
+    const QString shot = dir.file(QStringLiteral("shot.png"));
+    QProcess screenshot;
+    screenshot.start(chromium,
+                     common + QStringList{QStringLiteral("--window-size=800,700"),
+                                          QStringLiteral("--screenshot=") + shot, pageUrl.toString()});
+    ASSERT_TRUE(screenshot.waitForFinished(60000));
+    const QImage seen(shot);
+    ASSERT_FALSE(seen.isNull());
+    int green = 0, red = 0;
+    for (int y = 0; y < seen.height(); ++y)
+        for (int x = 0; x < seen.width(); ++x) {
+            const QColor c = seen.pixelColor(x, y);
+            green += c.green() > 150 && c.red() < 60 && c.blue() < 60;
+            red += c.red() > 180 && c.green() < 80 && c.blue() < 80;
+        }
+    EXPECT_GT(green, 600 * 450 * 9 / 10) << "the uploaded picture is shown";
+    EXPECT_GT(red, 100) << "the red hint is drawn";
+}
+
+TEST_F(CliUploadTest, HostedSpaceFromTheSettingsAndAWrongPassword) {
+    ASSERT_TRUE(server.started()) << server.error().toStdString();
+    const QString shoe = picture(QStringLiteral("pics/shoe.jpg"), mevotest::solidImage(120, 90, Qt::darkRed));
+    const QString out = dir.file(QStringLiteral("out"));
+    writeSettings(QStringLiteral("[HostedSpace]\nHostedFtpHost=127.0.0.1:%1\nHostedWebHost=127.0.0.1:%2\n"
+                                 "HostedFtpUser=%3\nHostedFtpPassword=%4\nHostedAccount=demo\n")
+                      .arg(server.ftpPort())
+                      .arg(server.httpPort())
+                      .arg(server.user(), server.password())
+                      .toUtf8());
+    const CliResult ok = cli({QStringLiteral("-o"), out, QStringLiteral("--upload"), shoe});
+    ASSERT_EQ(ok.exitCode, 0) << ok.err.toStdString();
+    EXPECT_EQ(server.files()
+                  .filter(QRegularExpression(QStringLiteral("^wwwroot/RegUser/demo/\\d{12}_R8P_0000\\.jpg$")))
+                  .size(),
+              1);
+
+    const CliResult refused = cli({QStringLiteral("-o"), out, QStringLiteral("--upload"), shoe},
+                                  {QStringLiteral("MEVOBATCH_FTP_PASSWORD=wrong!")});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("在传输文件时发生错误:(错误代码:2)。")))
+        << refused.err.toStdString();
+    EXPECT_FALSE(refused.err.contains(QStringLiteral("wrong!")));
+    const QString page = QString::fromUtf8(readAll(out + QStringLiteral("/PicURL.htm")));
+    EXPECT_EQ(page.count(QStringLiteral("\r\n")), 1) << "the hint only: nothing was uploaded";
+}
+
+} // namespace
