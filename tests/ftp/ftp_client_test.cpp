@@ -31,7 +31,8 @@ FtpClient clientFor(const FtpServer& server, FtpOptions options = quickOptions()
 
 // Bytes a text-mode transfer would change: bare LF, CR LF, NUL and high bytes.
 QByteArray binarySample() {
-    return QByteArray("\xFF\xD8line\nbreak\r\nnul\0end\x80\x0D", 24).repeated(100);
+    static const char bytes[] = "\xFF\xD8line\nbreak\r\nnul\0end\x80\x0D";
+    return QByteArray(bytes, sizeof bytes - 1).repeated(100);
 }
 
 QByteArray largeSample() {

@@ -18,6 +18,11 @@ using mevotest::FtpServerOptions;
 using mevotest::TempDir;
 using std::chrono::seconds;
 
+// The bytes of a literal, embedded NULs included, without its terminator.
+template <std::size_t N> QByteArray bytesOf(const char (&literal)[N]) {
+    return QByteArray(literal, N - 1);
+}
+
 const QString kCode2Line = QStringLiteral("在传输文件时发生错误:(错误代码:2)。\r\n");
 
 FtpOptions quickOptions() {
@@ -78,7 +83,7 @@ TEST(UploadFile, HostedSpaceAtTheLastSecondOf2009) {
     FtpServer server;
     ASSERT_TRUE(server.started()) << server.error().toStdString();
     TempDir local;
-    const QByteArray picture("\xFF\xD8 not really a jpeg \r\n\0\xFF\xD9", 28);
+    const QByteArray picture = bytesOf("\xFF\xD8 not really a jpeg \r\n\0\xFF\xD9");
     const QString path = local.write("R8P_0000.jpg", picture);
     const mevotest::FixedClock clock; // 31 December 2009, 23:59:59
 
@@ -279,7 +284,7 @@ TEST(UploadFile, AddressesOfAwkwardNamesFetchTheFileOverHttp) {
 
 TEST(DownloadFile, ReplacesTheLocalFileOnlyWithAWholeFile) {
     FtpServerOptions options;
-    options.versionFile = QByteArray("35\r\nnotes\n\0\xFF", 13);
+    options.versionFile = bytesOf("35\r\nnotes\n\0\xFF");
     FtpServer server(options);
     ASSERT_TRUE(server.started()) << server.error().toStdString();
     TempDir program;

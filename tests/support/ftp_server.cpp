@@ -10,9 +10,11 @@
 #include <QRegularExpression>
 
 #include <arpa/inet.h>
+#include <csignal>
 #include <curl/curl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -26,6 +28,9 @@ const QString kPython = QStringLiteral("/usr/bin/python3");
 constexpr int kStartSeconds = 15;
 
 void launch(QProcess& process, const QStringList& arguments, bool quietErrors) {
+    // A test that crashes never runs the destructor; the servers then end with it instead
+    // of holding the test's output open (the signal comes when the starting thread ends).
+    process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
     process.setProgram(kPython);
     process.setArguments(arguments);
     process.setProcessChannelMode(quietErrors ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
@@ -125,12 +130,12 @@ FtpServer::FtpServer(FtpServerOptions options) : options_(std::move(options)) {
     const QDeadlineTimer deadline(kStartSeconds * 1000);
     ftpPort_ = awaitPort(*ftp_, QRegularExpression(QStringLiteral("^port (\\d+)")), deadline);
     if (ftpPort_ == 0)
-        error_ = QStringLiteral("pyftpdlib did not start: ") + ftp_->errorString();
+        error_ = QStringLiteral("pyftpdlib did not start (its messages are above); ") + ftp_->errorString();
     if (http_) {
         httpPort_ = awaitPort(*http_, QRegularExpression(QStringLiteral("^Serving HTTP on \\S+ port (\\d+)")),
                               deadline);
         if (httpPort_ == 0)
-            error_ += QStringLiteral("http.server did not start: ") + http_->errorString();
+            error_ += QStringLiteral(" http.server did not start; ") + http_->errorString();
     }
 }
 

@@ -41,7 +41,8 @@ struct FtpServerOptions {
 // the hosted layout:
 //   wwwroot/RegUser/<account>/   wwwroot/TBImg/ver.ini
 // and, unless switched off, `python3 -m http.server` over wwwroot on another free port.
-// Both listen when the constructor returns (check started()); the destructor stops them.
+// Both listen when the constructor returns (check started()); the destructor stops them,
+// and so does the end of the thread that made them (make them on the test's own thread).
 class FtpServer {
 public:
     explicit FtpServer(FtpServerOptions options = {});
