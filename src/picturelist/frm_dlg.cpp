@@ -77,7 +77,8 @@ QStringList driveRoots() {
     QStringList roots{QStringLiteral("/")};
     const QList<QStorageInfo> volumes = QStorageInfo::mountedVolumes();
     for (const QStorageInfo& v : volumes) {
-        if (v.isValid() && v.isReady() && !roots.contains(v.rootPath()))
+        // Single files bound into place (containers mount /etc/hosts so) are no drives.
+        if (v.isValid() && v.isReady() && QFileInfo(v.rootPath()).isDir() && !roots.contains(v.rootPath()))
             roots.append(v.rootPath());
     }
     std::sort(roots.begin() + 1, roots.end());

@@ -330,35 +330,11 @@ bool PictureListController::isDropTarget(QObject* watched, QEvent* event) const 
 
 void PictureListController::dropped(QDropEvent* event) {
     const QMimeData* data = event->mimeData();
+    // Copy in every case: the source of a file list must never remove the files.
     event->setDropAction(Qt::CopyAction);
     event->accept();
-    if (offersPictureData(data)) {
-        const QImage picture = droppedPicture(data);
-        if (picture.isNull()) {
-            if (ctx_.showStatus)
-                ctx_.showStatus(kDropUnreadable);
-        } else {
-            const QString folder =
-                (ctx_.programFolder ? ctx_.programFolder() : QString()) + QStringLiteral("/user");
-            const QString written = saveDroppedPicture(picture, folder, ctx_.seams.clock->now());
-            if (written.isEmpty()) {
-                if (ctx_.showStatus)
-                    ctx_.showStatus(kDropNotSaved + folder);
-            } else {
-                bool appended = false;
-                {
-                    const QScopedValueRollback<bool> quiet(quiet_, true);
-                    appended = model_.appendUnchecked(written);
-                }
-                if (!appended && ctx_.showStatus)
-                    ctx_.showStatus(kListFull);
-            }
-        }
-        if (count() > 0)
-            setEditingEnabled(true);
-        updateCountLabel();
-        return;
-    }
+    // Files first: some Linux file managers and viewers add a rendering of the picture to
+    // the files they drag, and the listed file keeps its name and its full quality.
     const QStringList files = droppedFiles(data);
     if (!files.isEmpty()) {
         QStringList candidates;
@@ -367,10 +343,35 @@ void PictureListController::dropped(QDropEvent* event) {
                 candidates.append(f);
         }
         appendPictures(candidates);
-        if (count() > 0)
-            setEditingEnabled(true);
+    } else if (offersPictureData(data)) {
+        dropPictureData(data);
     }
+    if (count() > 0)
+        setEditingEnabled(true);
     updateCountLabel();
+}
+
+void PictureListController::dropPictureData(const QMimeData* data) {
+    const QImage picture = droppedPicture(data);
+    if (picture.isNull()) {
+        if (ctx_.showStatus)
+            ctx_.showStatus(kDropUnreadable);
+        return;
+    }
+    const QString folder = (ctx_.programFolder ? ctx_.programFolder() : QString()) + QStringLiteral("/user");
+    const QString written = saveDroppedPicture(picture, folder, ctx_.seams.clock->now());
+    if (written.isEmpty()) {
+        if (ctx_.showStatus)
+            ctx_.showStatus(kDropNotSaved + folder);
+        return;
+    }
+    bool appended = false;
+    {
+        const QScopedValueRollback<bool> quiet(quiet_, true);
+        appended = model_.appendUnchecked(written);
+    }
+    if (!appended && ctx_.showStatus)
+        ctx_.showStatus(kListFull);
 }
 
 bool PictureListController::eventFilter(QObject* watched, QEvent* event) {

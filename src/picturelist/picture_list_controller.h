@@ -132,6 +132,7 @@ private:
     int pageSize() const;
     bool isDropTarget(QObject* watched, QEvent* event) const;
     void dropped(QDropEvent* event);
+    void dropPictureData(const QMimeData* data);
 
     PictureListControls c_;
     PictureListContext ctx_;

@@ -244,6 +244,20 @@ TEST_F(Chooser, AMissingStartFolderLeavesTheWorkingFolder) {
     EXPECT_EQ(app.state.BrowseDir, app.temp.file("gone"));
 }
 
+TEST_F(Chooser, OpensFoldersBelowHiddenOnes) {
+    // The program folder lives in ~/.local/share by default.
+    const QString hidden = makeFolder(app.temp, ".local/share/mevobatch/sy", {"mark.png"});
+    nextChooser([&](mevo::frmDlg& d) {
+        EXPECT_EQ(d.folderText(), hidden);
+        pickFiles(d, {"mark.png"});
+        QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+    });
+    app.state.BrowseDir = hidden;
+    window().cmdAdd->click();
+    settle();
+    EXPECT_EQ(entries(), QStringList{hidden + "/mark.png"});
+}
+
 TEST_F(Chooser, RunsModallyAndEscClosesIt) {
     bool wasModal = false;
     QTimer::singleShot(0, [&] {

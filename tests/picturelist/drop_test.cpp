@@ -175,6 +175,15 @@ TEST_F(Drops, TheMainWindowTakesDropsOnItsFreeSurfaceOnly) {
     EXPECT_EQ(entries(), QStringList{folder + "/a.jpg"});
 }
 
+TEST_F(Drops, FilesThatComeWithARenderingAreListedAsFiles) {
+    const QString folder = makeFolder(app.temp, "both", {"a.png"});
+    std::unique_ptr<QMimeData> data(fileList({folder + "/a.png"}));
+    data->setImageData(mevotest::solidImage(4, 4, Qt::red));
+    dropOnList(*data);
+    EXPECT_EQ(entries(), QStringList{folder + "/a.png"});
+    EXPECT_TRUE(QDir(userFolder()).isEmpty());
+}
+
 TEST_F(Drops, AnythingElseOnlyRewritesTheCount) {
     QMimeData text;
     text.setText(QStringLiteral("just words"));
