@@ -3,6 +3,8 @@
 // A shown, active main window over a private program folder, with helpers to make picture
 // folders and to drive the chooser window without a nested exec().
 
+#include "qstring_printer.h"
+
 #include "picturelist/frm_dlg.h"
 #include "picturelist/picture_list_controller.h"
 #include "support/app_fixture.h"
@@ -18,11 +20,6 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <ostream>
-
-// Readable QString values in failure messages.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << '"' << s.toStdString() << '"';
-}
 
 namespace mevotest {
 

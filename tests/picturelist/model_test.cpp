@@ -1,3 +1,5 @@
+#include "qstring_printer.h"
+
 #include "picturelist/picture_list_model.h"
 
 #include <QRandomGenerator>
