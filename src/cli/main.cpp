@@ -19,7 +19,9 @@
 #include <QSocketNotifier>
 #include <csignal>
 #include <cstdio>
+#include <curl/curl.h>
 #include <memory>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace {
@@ -108,7 +110,22 @@ void catchInterrupt() {
     action.sa_flags = SA_RESETHAND;
     sigemptyset(&action.sa_mask);
     sigaction(SIGINT, &action, nullptr);
+    // A parent may have blocked the signal (the mask is inherited); Ctrl+C must still arrive.
+    sigset_t interrupt;
+    sigemptyset(&interrupt);
+    sigaddset(&interrupt, SIGINT);
+    pthread_sigmask(SIG_UNBLOCK, &interrupt, nullptr);
 }
+
+// libcurl (and the TLS library under it) is set up on the main thread before the saving
+// thread uploads, as libcurl asks, so that its process-wide state belongs to this thread
+// and is released at exit.
+struct CurlGlobal {
+    CurlGlobal() { curl_global_init(CURL_GLOBAL_DEFAULT); }
+    ~CurlGlobal() { curl_global_cleanup(); }
+    CurlGlobal(const CurlGlobal&) = delete;
+    CurlGlobal& operator=(const CurlGlobal&) = delete;
+};
 
 struct ResolvedTarget {
     UploadTarget target;
@@ -184,6 +201,8 @@ void filterQtMessages(QtMsgType type, const QMessageLogContext& context, const Q
 
 int main(int argc, char** argv) {
     qtMessages = qInstallMessageHandler(filterQtMessages);
+    // Before any thread exists, so that every thread inherits the unblocked signal.
+    catchInterrupt();
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
@@ -229,8 +248,11 @@ int main(int argc, char** argv) {
         return usageError(resolved.error);
     SystemClock clock;
     UploadHook upload;
-    if (o.upload)
+    std::unique_ptr<CurlGlobal> curl;
+    if (o.upload) {
+        curl = std::make_unique<CurlGlobal>();
         upload = ftpUploadHook([&clock] { return clock.now(); });
+    }
 
     ProgressPrinter printer(o.quiet);
     if (!QDir().mkpath(o.outputDir))
@@ -265,7 +287,6 @@ int main(int argc, char** argv) {
     });
     QObject::connect(&run, &BatchRun::finished, app.get(), &QCoreApplication::quit);
 
-    catchInterrupt();
     std::unique_ptr<QSocketNotifier> interrupt;
     if (interruptPipe[0] >= 0) {
         interrupt = std::make_unique<QSocketNotifier>(interruptPipe[0], QSocketNotifier::Read);

@@ -181,6 +181,19 @@ TEST_F(BatchRunTest, StopDuringPictureFiveEndsAfterItIsSaved) {
     EXPECT_EQ(QDir(out).entryList(QDir::Files).size(), 5) << "nothing after the fifth picture";
 }
 
+TEST_F(BatchRunTest, ClosingDuringARunKeepsWhatWasSavedWhole) {
+    auto run = makeRun(pictures(30));
+    QSignalSpy progress(run.get(), &BatchRun::progress);
+    run->start();
+    ASSERT_TRUE(progress.wait(60000));
+    run.reset(); // the window closes in the middle of the run
+    const QStringList left = QDir(out).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_GE(left.size(), 1);
+    EXPECT_LE(left.size(), 2) << "nothing is started once the run is gone";
+    for (const QString& name : left)
+        EXPECT_EQ(QImage(outFile(name)).size(), QSize(64, 48)) << name.toStdString();
+}
+
 TEST_F(BatchRunTest, OneWorkerAndTwoWorkersWriteTheSameBytes) {
     QImage alpha(300, 200, QImage::Format_ARGB32);
     alpha.fill(Qt::transparent);

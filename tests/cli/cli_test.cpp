@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QUrl>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -45,18 +46,23 @@ protected:
         dir.write(QStringLiteral("config/mevobatch/mevobatch.ini"), ini);
     }
 
-    CliResult cli(const QStringList& arguments, const QStringList& extraEnvironment = {}) {
-        QProcess p;
+    void startCli(QProcess& p, const QStringList& arguments, const QStringList& extraEnvironment = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.file(QStringLiteral("config")));
         env.insert(QStringLiteral("MEVOBATCH_HOME"), dir.file(QStringLiteral("home")));
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
                    QStringLiteral("unix:path=/nonexistent/mevo-bus"));
         env.remove(QStringLiteral("MEVOBATCH_FTP_PASSWORD"));
+        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
         for (const QString& kv : extraEnvironment)
             env.insert(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(MEVOBATCH_CLI), arguments);
+    }
+
+    CliResult cli(const QStringList& arguments, const QStringList& extraEnvironment = {}) {
+        QProcess p;
+        startCli(p, arguments, extraEnvironment);
         EXPECT_TRUE(p.waitForFinished(120000));
         return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
                 QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
@@ -145,8 +151,10 @@ TEST_F(CliTest, FolderRunWritesWhatTheWindowsRunWrites) {
     dir.write(QStringLiteral("pics/notes.txt"), "not a picture");
 
     const QString out = dir.file(QStringLiteral("out"));
-    const CliResult r = cli({QStringLiteral("-o"), out, pics});
+    const CliResult r =
+        cli({QStringLiteral("-o"), out, QStringLiteral("--text"), QStringLiteral("包邮"), pics});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(QStringLiteral("XDG_RUNTIME_DIR")));
     EXPECT_EQ(r.out, QStringLiteral("【提示】处理完毕！图片已保存到输出目录。\n"));
     const QStringList sources = sourcesInOrder(r.err);
     ASSERT_EQ(sources.size(), 4) << r.err.toStdString();
@@ -159,9 +167,13 @@ TEST_F(CliTest, FolderRunWritesWhatTheWindowsRunWrites) {
     EXPECT_FALSE(QFile::exists(out + QStringLiteral("/ErrorLog.txt")));
 
     // The window's run with its initial settings (600 wide, renaming R8P_, JPG, quality from
-    // the settings) over the same list.
+    // the settings, the text watermark switched on: in the centre, 9 pt 宋体, black) over
+    // the same list.
     AppState state;
     PictureOptions options;
+    options.render.chkInfoTxt = true;
+    options.render.textMarkStyle = {QStringLiteral("包邮"), 9, 0, QStringLiteral("宋体")};
+    options.render.textPosition = Centre;
     options.OutputDir = dir.mkdir(QStringLiteral("window"));
     options.NamePrefix = QStringLiteral("R8P_");
     options.quality = 85;
@@ -205,6 +217,34 @@ TEST_F(CliTest, SettingsCanSwitchTheLogOff) {
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_FALSE(QFile::exists(out + QStringLiteral("/ErrorLog.txt")));
     EXPECT_EQ(r.out, QStringLiteral("【提示】处理完毕！图片已保存到输出目录。\n"));
+}
+
+TEST_F(CliTest, InterruptStopsAfterThePictureInProgress) {
+    for (int i = 0; i < 60; ++i)
+        picture(QStringLiteral("pics/p%1.jpg").arg(i, 2, 10, QLatin1Char('0')),
+                mevotest::quadrantImage(1600, 1200));
+    const QString out = dir.file(QStringLiteral("out"));
+    QProcess p;
+    startCli(p, {QStringLiteral("-j"), QStringLiteral("1"), QStringLiteral("-o"), out,
+                 dir.file(QStringLiteral("pics"))});
+    p.setReadChannel(QProcess::StandardError);
+    QByteArray err;
+    while (!err.contains("进度:1/60") && p.waitForReadyRead(60000))
+        err += p.readAllStandardError();
+    ASSERT_TRUE(err.contains("进度:1/60"));
+    ::kill(pid_t(p.processId()), SIGINT);
+    ASSERT_TRUE(p.waitForFinished(60000));
+    err += p.readAllStandardError();
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 1);
+    EXPECT_TRUE(err.contains("stopping after the picture in progress")) << err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()),
+              QStringLiteral("【提示】处理完毕！图片已保存到输出目录。\n"));
+    const QStringList written = QDir(out).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_GE(written.size(), 1);
+    EXPECT_LT(written.size(), 60);
+    for (const QString& name : written)
+        EXPECT_EQ(QImage(out + QLatin1Char('/') + name).size(), QSize(600, 450)) << name.toStdString();
 }
 
 // Uploads to a real FTP server with a web server over it, then opens the address page in
