@@ -2,6 +2,7 @@
 
 #include "app/frm_option.h"
 #include "app/picture_box.h"
+#include "app/run_controller.h"
 #include "app/program_folder.h"
 #include "app/settings_store.h"
 #include "engine/pipeline.h"
@@ -10,6 +11,7 @@
 #include "look/caption_panel.h"
 #include "look/skin_control.h"
 #include "picturelist/picture_list_controller.h"
+#include "preview/preview_controller.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -37,7 +39,6 @@ const QString kMaker = QStringLiteral("Mevo工作室");
 const QString kReleaseDate = QStringLiteral("发布日期:2009年2月8日");
 const QString kNoBorder = QStringLiteral("无边框");
 const QString kMoreBorders = QStringLiteral("下载更多边框...");
-const QString kMoreBordersPage = QStringLiteral("https://www.mevobatch.example/borders/");
 
 // Layout positions and sizes are in twips; 15 twips make one logical pixel.
 int px(int twips) {
@@ -114,6 +115,40 @@ frmMain::frmMain(MainContext context, QWidget* parent) : QMainWindow(parent), ct
                                return ctx_.settings.WriteSetting(key, value);
                            },
                            &programFolder});
+    PreviewControls previewControls;
+    previewControls.window = this;
+    previewControls.picImg = picImg;
+    previewControls.imgM = imgM;
+    previewControls.lblPos = lblPos;
+    previewControls.txtW = txtW;
+    previewControls.txtH = txtH;
+    previewControls.chkView = chkView;
+    previewControls.txtPicTxt = txtPicTxt;
+    previewControls.cmdShowReal = cmdShowReal;
+    previewControls.mFBrows = mFBrows;
+    previewControls.chkInfoTxt = chkInfoTxt;
+    previewControls.cmbPos = cmbPos;
+    previewControls.chkInfoImg = chkInfoImg;
+    previewControls.cmbPosImg = cmbPosImg;
+    previewControls.cmbBK = cmbBK;
+    previewControls.lTxt = lTxt;
+    previewControls.lSY = lSY;
+    previewControls.mSetTxt = mSetTxt;
+    previewControls.mSetImg = mSetImg;
+    previewControls.mPO1 = mPO1;
+    previewControls.mPO2 = mPO2;
+    previewControls.mPRT = mPRT;
+    previewControls.mPCR = mPCR;
+    previewControls.mOptMH = mOptMH;
+    preview = std::make_unique<PreviewController>(
+        previewControls,
+        PreviewContext{ctx_.state, ctx_.seams, *pictureList,
+                       [this](const QString& text) { ShowStatus(text); },
+                       [this](const QString& key, const QString& value) {
+                           return ctx_.settings.WriteSetting(key, value);
+                       },
+                       &programFolder, [this] { return renderSettings(); }, WorkSurface, PreviewOff});
+    runs = std::make_unique<RunController>(*this);
 }
 
 frmMain::~frmMain() = default;
@@ -353,7 +388,6 @@ void frmMain::createMenus() {
     connect(mExit, &QAction::triggered, this, &QWidget::close);
     connect(mAbout, &QAction::triggered, this, &frmMain::showVersionBox);
     connect(mTOption, &QAction::triggered, this, &frmMain::showOptions);
-    connect(cmbBK, &QComboBox::currentIndexChanged, this, [this] { cmbBK_Click(); });
 }
 
 void frmMain::colourPass() {
@@ -429,14 +463,7 @@ void frmMain::Form_Load() {
     s.bSaveErr = static_cast<int>(number("bSaveErr", 1, -32768, 32767));
 
     // 17: the hosted space is the upload target at every start
-    const HostedSpace& h = ctx_.hosted;
-    s.HostedAccount = h.HostedAccount;
-    s.FtpName = QStringLiteral("ftp://") + h.HostedFtpHost;
-    s.HttpBase = QStringLiteral("http://") + h.HostedWebHost;
-    s.WebRootDir = QStringLiteral("wwwroot/");
-    s.FtpUser = h.HostedFtpUser;
-    s.FtpPSW = h.HostedFtpPassword;
-    s.UploadFolder = QStringLiteral("RegUser/") + h.HostedAccount;
+    useHostedSpace(s, ctx_.hosted);
 
     // 18-19
     setWindowTitle(windowTitle() + QString::number(kVersionMajor) + QLatin1Char('.') +
@@ -466,17 +493,9 @@ void frmMain::fillBorderList() {
 }
 
 void frmMain::cmbBK_Click() {
-    const int index = cmbBK->currentIndex();
-    if (index < 0)
-        return;
-    if (index == cmbBK->count() - 1) {
-        ctx_.seams.launcher->openUrl(QUrl(kMoreBordersPage));
-        return;
-    }
-    if (index == 0)
-        ctx_.state.BorderImagePath.clear();
-    else
-        ctx_.state.BorderImagePath = cmbBK->itemData(index).toString();
+    // The list is filled before the controller exists; entry 0 is "无边框" then.
+    if (preview)
+        preview->cmbBK_Click();
 }
 
 RenderSettings frmMain::renderSettings() const {

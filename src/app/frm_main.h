@@ -26,7 +26,9 @@ namespace mevo {
 class CaptionPanel;
 class HandleShape;
 class PictureBox;
+class RunController;
 class PictureListController;
+class PreviewController;
 class SecretStore;
 class SettingsStore;
 class SkinControl;
@@ -64,7 +66,7 @@ public:
     void showOptions();
     // Skin menu click with the item's index (the skin number).
     void mSkin_Click(int index);
-    // Border list click: chooses the border by the selected entry.
+    // Border list click: the preview's controller chooses the border.
     void cmbBK_Click();
 
     // Everything the picture pipeline reads, taken from the controls and the state now.
@@ -191,6 +193,11 @@ public:
 
     // The picture list: lstFile's entries, its commands, drops and the chooser window.
     std::unique_ptr<PictureListController> pictureList;
+    // The batch run and what surrounds it: start, stop, output folder, network settings.
+    std::unique_ptr<RunController> runs;
+    // The preview pane, the watermark and border controls, the text watermark dialog and
+    // the effect menu.
+    std::unique_ptr<PreviewController> preview;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -37,9 +37,10 @@ HandleShape::HandleShape(QWidget* parent) : QWidget(parent) {
 void HandleShape::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(Qt::red, 2));
-    p.setBrush(QColor(255, 0, 0, 90));
-    p.drawEllipse(QRectF(rect()).adjusted(1, 1, -1, -1));
+    // A solid red oval with a black outline; outside the oval the picture shows through.
+    p.setPen(QPen(Qt::black, 1));
+    p.setBrush(Qt::red);
+    p.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
 }
 
 } // namespace mevo

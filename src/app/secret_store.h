@@ -29,8 +29,4 @@ private:
     QString lastError_;
 };
 
-// Status line text when a password could not be saved in the keyring.
-inline const QString kPasswordNotSaved =
-    QStringLiteral("【提示】没有可用的密钥环服务，密码只在本次运行中有效，未被保存。");
-
 } // namespace mevo

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <functional>
+#include <optional>
+#include <utility>
+
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace mevo {
+
+struct AppState;
+class Dialogs;
+
+// What the network settings window works with; everything outlives the window. The stores
+// come in as functions so that the window needs nothing of the main program but its state.
+struct FtpSettingsContext {
+    AppState& state;
+    Dialogs& dialogs;
+    std::function<QString(const QString& key)> readSetting; // [Options], "" when absent
+    std::function<bool(const QString& key, const QString& value)> writeSetting;
+    std::function<std::optional<QString>()> lookupPassword;     // the keyring
+    std::function<bool(const QString& password)> storePassword; // false: kept for this run only
+    std::function<void()> useHostedSpace;                       // the hosted target, as at start
+    std::function<void(const QString&)> showStatus;             // the main window's status line
+    std::function<void()> openHelp;                             // the help page on network settings
+    QCheckBox* chkFtp = nullptr;                                // unticked by Cancel
+};
+
+// Status line text when the password could not be saved in the keyring.
+inline const QString kFtpPasswordNotSaved =
+    QStringLiteral("【提示】没有可用的密钥环服务，密码只在本次运行中有效，未被保存。");
+
+// Splits the folder text at its last "/": up to and including it is the web root, the rest
+// the picture folder. Without "/" the web root is empty.
+std::pair<QString, QString> splitUploadFolder(const QString& folder);
+
+// The network settings window: the hosted space or the user's own FTP server. OK sets the
+// upload target; Cancel switches uploading off. The password lives in the keyring.
+class frmFtp : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmFtp(FtpSettingsContext context, QWidget* parent = nullptr);
+    ~frmFtp() override;
+
+    void optR8_Click();
+    void optUser_Click();
+    void Command1_Click(); // OK
+    void Command2_Click(); // Cancel
+
+    QRadioButton* optR8 = nullptr;
+    QRadioButton* optUser = nullptr;
+    QGroupBox* Frame1 = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QLabel* Label3 = nullptr;
+    QLabel* Label4 = nullptr;
+    QLineEdit* Text1 = nullptr;
+    QLineEdit* Text2 = nullptr;
+    QLineEdit* Text3 = nullptr;
+    QLineEdit* Text4 = nullptr;
+    QPushButton* Command1 = nullptr;
+    QPushButton* Command2 = nullptr;
+    QPushButton* Command3 = nullptr;
+
+public Q_SLOTS:
+    void reject() override;
+
+private:
+    FtpSettingsContext ctx_;
+};
+
+} // namespace mevo

@@ -1,0 +1,194 @@
+#include "app/run_controller.h"
+#include "batch/batch_run.h"
+#include "picturelist/picture_list_controller.h"
+#include "support/app_fixture.h"
+#include "support/pictures.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using mevotest::AppFixture;
+
+namespace {
+
+struct RunFixture : AppFixture {
+    QStringList chooserUses;
+    QString chooserAnswer; // the folder the chooser closes with by OK; empty: Cancel
+    RunFixture() {
+        window().pictureList->setChooserShow([this](mevo::frmDlg& dlg) {
+            chooserUses << QString::number(state.ChooserPurpose);
+            if (chooserAnswer.isEmpty()) {
+                dlg.cmdCancel_Click();
+            } else {
+                dlg.openFolder(chooserAnswer);
+                dlg.cmdOK_Click();
+            }
+        });
+        window().runs->jobs = 2;
+    }
+    void addPictures(int n, QSize size = {320, 240}) {
+        const QString folder = temp.mkdir(QStringLiteral("pics"));
+        for (int i = 0; i < n; ++i)
+            mevotest::savePicture(mevotest::quadrantImage(size.width(), size.height()),
+                                  folder + QStringLiteral("/p%1.png").arg(i, 3, 10, QLatin1Char('0')));
+        window().pictureList->model().appendUnique(mevo::picturesInFolder(folder));
+    }
+    // Runs the event loop until the run in progress has ended.
+    bool waitForRunEnd(int ms = 60000) {
+        return QTest::qWaitFor(
+            [this] { return !window().runs->isRunning() && window().cmdDone->isEnabled(); }, ms);
+    }
+    QStringList outputs() const { return QDir(state.OutputDir).entryList(QDir::Files, QDir::Name); }
+};
+
+TEST(RunController, ChecksRefuseInOrderWithTheirFollowUps) {
+    RunFixture f;
+    auto& w = f.window();
+    w.cmdDone->click(); // empty list: message, then the add-pictures chooser (purpose 1)
+    ASSERT_EQ(f.dialogs.shown.size(), 1);
+    EXPECT_EQ(f.dialogs.shown.last().text, QStringLiteral("没有添加要处理的图片！"));
+    EXPECT_EQ(f.dialogs.shown.last().kind, QStringLiteral("error"));
+    EXPECT_EQ(f.chooserUses, QStringList{QStringLiteral("1")});
+
+    f.addPictures(1);
+    w.txtW->setText(QStringLiteral("0"));
+    w.txtH->setText(QStringLiteral("0"));
+    w.cmdDone->click();
+    EXPECT_EQ(f.dialogs.shown.last().text, QStringLiteral("图片尺寸不能同时为0！"));
+    EXPECT_EQ(w.txtW->selectedText(), QStringLiteral("0"));
+
+    w.txtW->setText(QStringLiteral("00")); // compared as text: "00" passes
+    f.state.OutputDir.clear();
+    w.cmdDone->click();
+    EXPECT_EQ(f.dialogs.shown.last().text, QStringLiteral("请设置图片输出目录！"));
+    EXPECT_EQ(f.chooserUses.last(), QStringLiteral("0")); // the output folder command followed
+
+    f.state.OutputDir = f.programFolder() + QStringLiteral("/zp");
+    w.chkFtp->setChecked(true);
+    f.state.FtpName = QStringLiteral("ftp://");
+    mevotest::RecordingDialogs& d = f.dialogs;
+    bool ftpWindowShown = false;
+    w.runs->showModal = [&](QDialog& dlg) {
+        ftpWindowShown = dlg.objectName() == QLatin1String("frmFtp");
+        return 0;
+    };
+    w.cmdDone->click();
+    EXPECT_EQ(d.shown.last().text, QStringLiteral("网络参数还没设置或设置错误！"));
+    EXPECT_TRUE(ftpWindowShown);
+    EXPECT_FALSE(w.runs->isRunning());
+    EXPECT_TRUE(f.outputs().isEmpty());
+}
+
+TEST(RunController, MinimiseIsOfferedPastOneHundredPictures) {
+    for (const int n : {100, 101}) {
+        RunFixture f;
+        f.addPictures(n, {16, 12});
+        f.window().cmdDone->click();
+        ASSERT_TRUE(f.waitForRunEnd());
+        const bool asked = std::any_of(f.dialogs.shown.cbegin(), f.dialogs.shown.cend(), [](const auto& s) {
+            return s.text.startsWith(QStringLiteral("处理这些图片可能需要比较常的时间"));
+        });
+        EXPECT_EQ(asked, n == 101) << n;
+        EXPECT_EQ(f.outputs().size(), n);
+    }
+}
+
+TEST(RunController, ARunWritesEveryPictureAndRestoresTheButtons) {
+    RunFixture f;
+    auto& w = f.window();
+    f.addPictures(3);
+    w.cmbEncode->setCurrentIndex(0);
+    w.cmdDone->click();
+    EXPECT_FALSE(w.cmdDone->isEnabled()); // no run inside a run
+    EXPECT_TRUE(w.cmdStop->isEnabled());
+    w.cmdDone->click();
+    ASSERT_TRUE(f.waitForRunEnd());
+    EXPECT_EQ(f.outputs(), (QStringList{QStringLiteral("R8P_0000.jpg"), QStringLiteral("R8P_0001.jpg"),
+                                        QStringLiteral("R8P_0002.jpg")}));
+    EXPECT_EQ(w.cmdDone->text(), QStringLiteral("开始处理"));
+    EXPECT_FALSE(w.cmdStop->isEnabled());
+    EXPECT_EQ(w.lInfo->text(), QStringLiteral("【提示】处理完毕！图片已保存到输出目录。"));
+    ASSERT_EQ(f.launcher.opened.size(), 1); // bAutoODir: the output folder in the file manager
+    EXPECT_EQ(f.launcher.opened[0].toLocalFile(), f.state.OutputDir);
+    EXPECT_TRUE(f.state.ErrorLogText.isEmpty());
+}
+
+TEST(RunController, StopEndsTheRunAfterThePictureInProgress) {
+    RunFixture f;
+    auto& w = f.window();
+    f.addPictures(20, {1600, 1200});
+    w.txtW->setText(QStringLiteral("1600"));
+    w.cmdDone->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.runs->run() && w.runs->run()->done() >= 1; }, 60000));
+    w.cmdStop->click();
+    ASSERT_TRUE(f.waitForRunEnd());
+    const int written = int(f.outputs().size());
+    EXPECT_GE(written, 1);
+    EXPECT_LT(written, 20);
+    EXPECT_EQ(f.outputs().last(), QStringLiteral("R8P_%1.jpg").arg(written - 1, 4, 10, QLatin1Char('0')));
+}
+
+TEST(RunController, SizeAndRenameBoxes) {
+    RunFixture f;
+    auto& w = f.window();
+    w.show();
+    w.txtW->setText(QStringLiteral("800"));
+    QTest::mouseClick(w.txtH, Qt::LeftButton);
+    EXPECT_EQ(w.txtW->text(), QStringLiteral("0"));
+    EXPECT_EQ(w.txtH->selectedText(), w.txtH->text());
+    w.txtH->setText(QStringLiteral("450"));
+    QTest::mouseClick(w.txtW, Qt::LeftButton);
+    EXPECT_EQ(w.txtH->text(), QStringLiteral("0"));
+
+    QTest::mouseClick(w.chkResize, Qt::LeftButton);
+    EXPECT_FALSE(w.txtW->isEnabled());
+    EXPECT_FALSE(w.txtH->isEnabled());
+    QTest::mouseClick(w.chkResize, Qt::LeftButton);
+    EXPECT_TRUE(w.txtW->isEnabled());
+
+    QTest::mouseClick(w.chkRM, Qt::LeftButton);
+    EXPECT_FALSE(w.txtFileName->isEnabled());
+    QTest::mouseClick(w.chkRM, Qt::LeftButton);
+    w.txtFileName->setText(QString());
+    EXPECT_TRUE(f.state.NamePrefix.isEmpty());
+    w.txtFileName->setText(QStringLiteral("shoe_"));
+    EXPECT_EQ(f.state.NamePrefix, QStringLiteral("shoe_"));
+}
+
+TEST(RunController, OutputFolderCommandShortensLongFolders) {
+    RunFixture f;
+    auto& w = f.window();
+    const QString shortDir = f.temp.mkdir(QStringLiteral("o"));
+    f.chooserAnswer = shortDir;
+    w.cmdODir->click();
+    EXPECT_EQ(f.state.OutputDir, shortDir);
+    const QString longDir = f.temp.mkdir(QStringLiteral("a-rather-long-folder-name/for-the-results"));
+    f.chooserAnswer = longDir;
+    w.mTODir->trigger();
+    EXPECT_EQ(f.state.OutputDir, longDir);
+    EXPECT_EQ(w.lOut->text(),
+              QStringLiteral("| 输出:") + longDir.left(3) + QStringLiteral("...") + longDir.right(17));
+    f.chooserAnswer.clear(); // cancelled: nothing changes
+    w.cmdODir->click();
+    EXPECT_EQ(f.state.OutputDir, longDir);
+}
+
+TEST(RunController, MenuLinksGoThroughTheLauncher) {
+    RunFixture f;
+    auto& w = f.window();
+    w.mNTaoBao->trigger();
+    w.mHWeb->trigger();
+    ASSERT_EQ(f.launcher.opened.size(), 2);
+    EXPECT_TRUE(f.launcher.opened[0].host().contains(QStringLiteral("taobao")));
+    w.mNMySpace->trigger(); // Orbisk beside the program: missing in the test folder
+    EXPECT_EQ(f.dialogs.shown.last().text, QStringLiteral("加载程序过程中发生错误！"));
+}
+
+} // namespace
