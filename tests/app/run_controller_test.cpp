@@ -2,14 +2,17 @@
 #include "batch/batch_run.h"
 #include "picturelist/picture_list_controller.h"
 #include "support/app_fixture.h"
+#include "support/ftp_server.h"
 #include "support/pictures.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -189,6 +192,43 @@ TEST(RunController, MenuLinksGoThroughTheLauncher) {
     EXPECT_TRUE(f.launcher.opened[0].host().contains(QStringLiteral("taobao")));
     w.mNMySpace->trigger(); // Orbisk beside the program: missing in the test folder
     EXPECT_EQ(f.dialogs.shown.last().text, QStringLiteral("加载程序过程中发生错误！"));
+}
+
+TEST(RunController, AnUploadRunPublishesEveryPictureAtItsAddress) {
+    RunFixture f;
+    mevotest::FtpServer server;
+    ASSERT_TRUE(server.started()) << server.error().toStdString();
+    auto& w = f.window();
+    f.addPictures(3);
+    f.state.FtpName = server.ftpAddress();
+    f.state.FtpUser = server.user();
+    f.state.FtpPSW = server.password();
+    f.state.WebRootDir = QStringLiteral("wwwroot/");
+    f.state.UploadFolder = server.accountFolder();
+    f.state.HttpBase = server.httpBase();
+    w.chkFtp->setChecked(true);
+    w.cmdDone->click();
+    ASSERT_TRUE(f.waitForRunEnd());
+    EXPECT_EQ(w.lInfo->text(), QStringLiteral("【提示】处理完毕！图片已保存到输出目录并上传到网络。"));
+
+    QFile page(f.state.OutputDir + QStringLiteral("/PicURL.htm"));
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QString html = QString::fromUtf8(page.readAll());
+    QStringList addresses;
+    const QRegularExpression src(QStringLiteral("src=\"?(http://[^\" >]+)"));
+    for (auto it = src.globalMatch(html); it.hasNext();)
+        addresses << it.next().captured(1);
+    ASSERT_EQ(addresses.size(), 3) << html.toStdString();
+    for (int i = 0; i < 3; ++i) {
+        QFile saved(f.state.OutputDir + QStringLiteral("/R8P_%1.jpg").arg(i, 4, 10, QLatin1Char('0')));
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        const mevotest::HttpReply reply = mevotest::httpGet(addresses[i]);
+        EXPECT_EQ(reply.status, 200) << addresses[i].toStdString();
+        EXPECT_EQ(reply.body, saved.readAll()) << addresses[i].toStdString();
+    }
+    // The page is opened in the browser (bAutoURL) besides the output folder.
+    EXPECT_TRUE(std::any_of(f.launcher.opened.cbegin(), f.launcher.opened.cend(),
+                            [](const QUrl& u) { return u.path().endsWith(QStringLiteral("PicURL.htm")); }));
 }
 
 } // namespace
