@@ -13,9 +13,9 @@ W=$(mktemp -d); trap 'rm -rf "$W"' EXIT
 for i in 1 2 3 4; do ln -s "$C" "$W/copy$i"; done
 peak() { # label job folders...
   local label=$1 job=$2; shift 2
-  local kb
-  kb=$( { /usr/bin/time -f '%M' "$HERE/mevo.sh" "$job" 100 2 "$@" "$W/out-$label" "$C/assets" >/dev/null 2>/dev/null; } 2>&1 | tail -1)
-  printf '%s\tjob %s\t%d pictures\t%.0f MiB\n' "$label" "$job" "$(ls "$W/out-$label" | wc -l)" "$(echo "$kb / 1024" | bc -l)"
+  /usr/bin/time -o "$W/time-$label" -f '%M' "$HERE/mevo.sh" "$job" 100 2 "$@" "$W/out-$label" "$C/assets" >/dev/null 2>&1 || true
+  printf '%s\tjob %s\t%d pictures\tpeak %d MiB\n' "$label" "$job" "$(ls "$W/out-$label" | wc -l)" \
+    "$(( $(tail -1 "$W/time-$label") / 1024 ))"
 }
 # mevo.sh takes one input folder; a folder of links stands for several.
 mk() { local d=$W/in-$1; mkdir -p "$d"; shift; for f in "$@"; do ln -s "$f" "$d/$(basename "$(dirname "$f")")-$(basename "$f")"; done; echo "$d"; }

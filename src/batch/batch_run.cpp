@@ -1,6 +1,7 @@
 #include "batch/batch_run.h"
 
 #include "batch/output_files.h"
+#include "batch/render_memory.h"
 #include "engine/encoders.h"
 #include "engine/load_error.h"
 #include "engine/pipeline.h"
@@ -18,6 +19,11 @@ constexpr qint64 kMostHeldBytes = qint64(128) << 20;
 // How many pictures per worker may be started ahead of the one being saved: enough to
 // keep every worker busy behind one slow picture, few enough to hold little memory.
 constexpr int kAheadPerWorker = 4;
+// Pictures render side by side only while their estimated peaks (estimateRenderBytes)
+// stay within this; a picture beyond it renders alone. Two large progressive JPEGs at once
+// would otherwise need twice the memory of one, and the peak of a run would depend on
+// which pictures happen to meet.
+constexpr qint64 kRenderBudget = qint64(160) << 20;
 
 const QString kUploadUnavailable = QStringLiteral("在传输文件时发生错误:上传功能不可用。\r\n");
 
@@ -30,6 +36,7 @@ struct BatchRun::Work {
     QString outputName;
     QString outputPath;
 
+    qint64 estimate = 0;  // estimateRenderBytes
     bool skipped = false; // the run was stopped before this picture began
     bool ok = false;      // rendered (and, for JPEG, encoded)
     bool encodeFailed = false;
@@ -94,6 +101,7 @@ QList<UploadedPicture> BatchRun::uploadedPictures(const std::function<QString(in
 }
 
 void BatchRun::startMore() {
+    // Pictures are started in list order: this is where their settings are taken.
     while (!stopped_ && nextStart_ < count() && nextStart_ - done_ < ahead_ && heldBytes_ < kMostHeldBytes) {
         auto work = std::make_shared<Work>();
         work->index = nextStart_++;
@@ -102,7 +110,20 @@ void BatchRun::startMore() {
         work->outputName =
             OutputName(work->index, work->source, work->options.renameOn, work->options.NamePrefix, format_);
         work->outputPath = OutputPath(work->options.OutputDir, work->outputName);
+        work->estimate = estimateRenderBytes(work->source, work->options.render);
+        waiting_.push_back(std::move(work));
+    }
+    // A free worker takes the first waiting picture that fits the memory budget; one that
+    // does not waits for the running ones without holding up the pictures behind it.
+    for (auto it = waiting_.begin(); it != waiting_.end() && inFlight_ < jobs_;) {
+        if (inFlight_ > 0 && runningEstimate_ + (*it)->estimate > kRenderBudget) {
+            ++it;
+            continue;
+        }
+        std::shared_ptr<Work> work = std::move(*it);
+        it = waiting_.erase(it);
         ++inFlight_;
+        runningEstimate_ += work->estimate;
         renderPool_.start([this, work, cancelled = cancelled_, format = format_] {
             if (cancelled->load())
                 work->skipped = true;
@@ -139,6 +160,7 @@ void BatchRun::renderOne(Work& work, OutputFormat format) {
 
 void BatchRun::rendered(std::shared_ptr<Work> work) {
     --inFlight_;
+    runningEstimate_ -= work->estimate;
     if (stopped_ || work->skipped) {
         finishWhenIdle();
         return;
@@ -146,6 +168,7 @@ void BatchRun::rendered(std::shared_ptr<Work> work) {
     heldBytes_ += work->heldBytes();
     ready_.emplace(work->index, std::move(work));
     saveNext();
+    startMore();
 }
 
 void BatchRun::saveNext() {
@@ -240,6 +263,7 @@ void BatchRun::savedOne(std::shared_ptr<Work> work, std::shared_ptr<Saved> saved
         stopped_ = true;
         cancelled_->store(true);
         ready_.clear();
+        waiting_.clear();
         heldBytes_ = 0;
         finishWhenIdle();
         return;

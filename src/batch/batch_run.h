@@ -11,6 +11,7 @@
 #include <QStringList>
 #include <QThreadPool>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -129,7 +130,9 @@ private:
     bool saving_ = false;
     bool finishedSent_ = false;
     int nextStart_ = 0;
-    int inFlight_ = 0; // started, result not yet back
+    int inFlight_ = 0; // rendering, result not yet back
+    qint64 runningEstimate_ = 0;
+    std::deque<std::shared_ptr<Work>> waiting_; // started (settings taken), not yet rendering
     int done_ = 0;
     int written_ = 0;
     qint64 heldBytes_ = 0;
