@@ -121,8 +121,7 @@ TEST_F(TextDialog, ColoursFromTheListAndFromTheNumbersLastOneWins) {
         {d.txtB, QStringLiteral("abc"), 0x0000FF}, // not a number: no change
         {d.txtB, QStringLiteral("128.5"), 0x8000FF}, {d.txtG, QStringLiteral("16"), 0x8010FF},
         {d.txtR, QStringLiteral("70000"), 0x8010FF}, // beyond 16 bits: no change
-        {d.txtR, QStringLiteral("255"), 0x8010FF},
-        {d.txtG, QStringLiteral("300"), 0x80FFFF},
+        {d.txtR, QStringLiteral("255"), 0x8010FF},   {d.txtG, QStringLiteral("300"), 0x80FFFF},
         {d.txtB, QStringLiteral("300"), 0xFFFFFF},
     };
     for (const auto& t : typed) {
