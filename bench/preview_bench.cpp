@@ -52,7 +52,7 @@ QString generatedPhoto(const QString& folder) {
     for (int y = 0; y < img.height(); ++y) {
         auto* line = reinterpret_cast<QRgb*>(img.scanLine(y));
         for (int x = 0; x < img.width(); ++x) {
-            const int n = int(rng.bounded(24));
+            const int n = int(rng.bounded(10));
             line[x] = qRgb((x / 16 + n) & 255, (y / 12 + n) & 255, ((x + y) / 28 + n) & 255);
         }
     }
@@ -119,8 +119,8 @@ void BM_SelectionToShown(benchmark::State& state) {
 }
 BENCHMARK(BM_SelectionToShown)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The pipeline alone, as the pane asks for it (543 pixels wide, text watermark on): the
-// part of the above that runs on the preview's thread.
+// The pipeline alone at the pane's full width of 543 pixels, text watermark on. A 4:3
+// photo is shown narrower (483 pixels), so the selection above asks for a little less.
 void BM_PreviewPictureOnly(benchmark::State& state) {
     Window w(1);
     mevo::PreviewJob job;
