@@ -2,14 +2,15 @@
 
 #include "app/frm_option.h"
 #include "app/picture_box.h"
-#include "app/run_controller.h"
 #include "app/program_folder.h"
+#include "app/run_controller.h"
 #include "app/settings_store.h"
 #include "engine/pipeline.h"
 #include "engine/rounding.h"
 #include "look/button_painter.h"
 #include "look/caption_panel.h"
 #include "look/skin_control.h"
+#include "look/twips.h"
 #include "picturelist/picture_list_controller.h"
 #include "preview/preview_controller.h"
 
@@ -39,26 +40,6 @@ const QString kMaker = QStringLiteral("Mevo工作室");
 const QString kReleaseDate = QStringLiteral("发布日期:2009年2月8日");
 const QString kNoBorder = QStringLiteral("无边框");
 const QString kMoreBorders = QStringLiteral("下载更多边框...");
-
-// Layout positions and sizes are in twips; 15 twips make one logical pixel.
-int px(int twips) {
-    return static_cast<int>(std::lround(twips / 15.0));
-}
-
-template <typename W> W* make(QWidget* parent, const char* name, int left, int top, int width, int height) {
-    auto* w = new W(parent);
-    w->setObjectName(QLatin1String(name));
-    w->setGeometry(px(left), px(top), px(width), px(height));
-    return w;
-}
-
-QLabel* label(QWidget* parent, const char* name, const QString& text, int left, int top) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    l->move(px(left), px(top));
-    l->adjustSize();
-    return l;
-}
 
 QLabel* fixedLabel(QWidget* parent, const char* name, const QString& text, int left, int top, int width,
                    int height) {
@@ -182,33 +163,33 @@ void frmMain::createControls() {
     chkResize =
         captioned<QCheckBox>(NiceContainr2, "chkResize", QStringLiteral("统一尺寸"), 150, 495, 1095, 210);
     chkResize->setChecked(true);
-    Label1 = label(NiceContainr2, "Label1", QStringLiteral("宽度:"), 150, 855);
+    Label1 = autoLabel(NiceContainr2, "Label1", QStringLiteral("宽度:"), 150, 855);
     txtW = captioned<QLineEdit>(NiceContainr2, "txtW", QStringLiteral("600"), 675, 810, 570, 270);
-    Label3 = label(NiceContainr2, "Label3", QStringLiteral("高度:"), 150, 1170);
+    Label3 = autoLabel(NiceContainr2, "Label3", QStringLiteral("高度:"), 150, 1170);
     txtH = captioned<QLineEdit>(NiceContainr2, "txtH", QStringLiteral("0"), 675, 1140, 570, 270);
 
     NiceContainr3 = panel("NiceContainr3", QStringLiteral("3.添加水印和边框"), 3709, 0, 2715, 1530);
     chkInfoTxt =
         captioned<QCheckBox>(NiceContainr3, "chkInfoTxt", QStringLiteral("文字水印"), 120, 495, 1095, 210);
-    Label2[0] = label(NiceContainr3, "Label2_0", QStringLiteral("位置:"), 1335, 510);
+    Label2[0] = autoLabel(NiceContainr3, "Label2_0", QStringLiteral("位置:"), 1335, 510);
     cmbPos = dropDown(NiceContainr3, "cmbPos", 1815, 450, 735, 300);
     cmbPos->setEnabled(false);
     chkInfoImg =
         captioned<QCheckBox>(NiceContainr3, "chkInfoImg", QStringLiteral("图片水印"), 120, 832, 1080, 210);
-    Label2[1] = label(NiceContainr3, "Label2_1", QStringLiteral("位置:"), 1335, 847);
+    Label2[1] = autoLabel(NiceContainr3, "Label2_1", QStringLiteral("位置:"), 1335, 847);
     cmbPosImg = dropDown(NiceContainr3, "cmbPosImg", 1815, 780, 735, 300);
     cmbPosImg->setEnabled(false);
-    Label7 = label(NiceContainr3, "Label7", QStringLiteral("选择边框:"), 120, 1170);
+    Label7 = autoLabel(NiceContainr3, "Label7", QStringLiteral("选择边框:"), 120, 1170);
     cmbBK = dropDown(NiceContainr3, "cmbBK", 1050, 1110, 1500, 300);
 
     NiceContainr4 = panel("NiceContainr4", QStringLiteral("4.设置输出参数"), 6411, 0, 2640, 1530);
-    Label9 = label(NiceContainr4, "Label9", QStringLiteral("格式:"), 165, 525);
+    Label9 = autoLabel(NiceContainr4, "Label9", QStringLiteral("格式:"), 165, 525);
     cmbEncode = dropDown(NiceContainr4, "cmbEncode", 690, 465, 630, 300);
     chkRM = captioned<QCheckBox>(NiceContainr4, "chkRM", QStringLiteral("改名:"), 165, 870, 780, 180);
     chkRM->setChecked(true);
     txtFileName =
         captioned<QLineEdit>(NiceContainr4, "txtFileName", QStringLiteral("R8P_"), 960, 825, 660, 270);
-    Label11 = label(NiceContainr4, "Label11", QStringLiteral("+4位数字"), 1725, 870);
+    Label11 = autoLabel(NiceContainr4, "Label11", QStringLiteral("+4位数字"), 1725, 870);
     chkFtp = captioned<QCheckBox>(NiceContainr4, "chkFtp", QStringLiteral("上传到互联网上我的空间"), 180,
                                   1155, 2310, 225);
     cmdODir = captioned<QPushButton>(w, "cmdODir", QStringLiteral("输出文件夹"), 7800, 435, 1125, 315);
@@ -240,7 +221,7 @@ void frmMain::createControls() {
     imgM->hide();
     lblPos = make<HandleShape>(picImg, "lblPos", 3795, 2325, 300, 285);
     lblPos->hide();
-    Label4 = label(Frame3, "Label4", QStringLiteral("图片说明:"), 90, 5745);
+    Label4 = autoLabel(Frame3, "Label4", QStringLiteral("图片说明:"), 90, 5745);
     txtPicTxt = make<QLineEdit>(Frame3, "txtPicTxt", 960, 5693, 4740, 285);
     chkView = captioned<QCheckBox>(Frame3, "chkView", QStringLiteral("实时预览"), 6090, 5708, 1020, 255);
     chkView->setChecked(true);

@@ -3,6 +3,7 @@
 #include "app/app_state.h"
 #include "app/settings_store.h"
 #include "look/button_painter.h"
+#include "look/twips.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -14,24 +15,6 @@
 namespace mevo {
 
 namespace {
-
-int px(int twips) {
-    return static_cast<int>(std::lround(twips / 15.0));
-}
-
-template <typename W> W* place(W* w, const char* name, int left, int top, int width, int height) {
-    w->setObjectName(QLatin1String(name));
-    w->setGeometry(px(left), px(top), px(width), px(height));
-    return w;
-}
-
-QLabel* autoLabel(QWidget* parent, const char* name, const QString& text, int left, int top) {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    l->move(px(left), px(top));
-    l->adjustSize();
-    return l;
-}
 
 QString flagText(const QCheckBox* box) {
     return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");

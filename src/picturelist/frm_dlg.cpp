@@ -1,5 +1,7 @@
 #include "picturelist/frm_dlg.h"
 
+#include "look/twips.h"
+
 #include "engine/picture_decoder.h"
 #include "look/button_painter.h"
 #include "picturelist/picture_list_model.h"
@@ -45,17 +47,6 @@ const QString kLastFolderKey = QStringLiteral("sODIR");
 
 // Dialog result of the Cancel button; OK is Accepted and Esc is Rejected.
 constexpr int kCancelCode = 2;
-
-// Layout positions and sizes are in twips; 15 twips make one logical pixel.
-int px(int twips) {
-    return static_cast<int>(std::lround(twips / 15.0));
-}
-
-template <typename W> W* place(W* w, const char* name, int left, int top, int width, int height) {
-    w->setObjectName(QLatin1String(name));
-    w->setGeometry(px(left), px(top), px(width), px(height));
-    return w;
-}
 
 bool nameTaken(const QString& path) {
     const QFileInfo info(path);

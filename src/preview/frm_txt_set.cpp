@@ -1,5 +1,7 @@
 #include "preview/frm_txt_set.h"
 
+#include "look/twips.h"
+
 #include "engine/rounding.h"
 #include "look/button_painter.h"
 #include "preview/list_click.h"
@@ -40,25 +42,6 @@ const ListColour kColours[] = {
     {QStringLiteral("红色"), 0x0000FF}, {QStringLiteral("黄色"), 0x00FFFF},
     {QStringLiteral("蓝色"), 0xFF0000}, {QStringLiteral("绿色"), 0x00FF00},
 };
-
-// Layout positions and sizes are in twips; 15 twips make one logical pixel.
-int px(int twips) {
-    return int(std::lround(twips / 15.0));
-}
-
-template <typename W> W* make(QWidget* parent, const char* name, int left, int top, int width, int height) {
-    auto* w = new W(parent);
-    w->setObjectName(QLatin1String(name));
-    w->setGeometry(px(left), px(top), px(width), px(height));
-    return w;
-}
-
-QLabel* label(QWidget* parent, const QString& text, int left, int top) {
-    auto* l = new QLabel(text, parent);
-    l->move(px(left), px(top));
-    l->adjustSize();
-    return l;
-}
 
 QColor toQColor(std::uint32_t bgr) {
     return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF));
@@ -104,19 +87,19 @@ void frmTxtSet::createControls() {
 
     Frame2 = make<QGroupBox>(this, "Frame2", 105, 120, 4695, 3240);
     Frame2->setTitle(QStringLiteral(" 参数设置"));
-    label(Frame2, QStringLiteral("文字:"), 150, 368);
+    autoLabel(Frame2, nullptr, QStringLiteral("文字:"), 150, 368);
     txtText = make<QLineEdit>(Frame2, "txtText", 780, 323, 1740, 315);
     txtText->setText(kInitialText);
     cmdToday = make<QPushButton>(Frame2, "cmdToday", 2550, 323, 555, 315);
     cmdToday->setText(QStringLiteral("日期"));
     cmdToday->setAutoDefault(false);
-    label(Frame2, QStringLiteral("大小:"), 3270, 368);
+    autoLabel(Frame2, nullptr, QStringLiteral("大小:"), 3270, 368);
     txtSize = make<QLineEdit>(Frame2, "txtSize", 3855, 323, 660, 315);
     txtSize->setText(kInitialSize);
 
-    label(Frame2, QStringLiteral("字体:"), 150, 885);
+    autoLabel(Frame2, nullptr, QStringLiteral("字体:"), 150, 885);
     cmbFont = make<QComboBox>(Frame2, "cmbFont", 780, 840, 1350, 315);
-    label(Frame2, QStringLiteral("颜色:"), 150, 1320);
+    autoLabel(Frame2, nullptr, QStringLiteral("颜色:"), 150, 1320);
     cmbColor = make<QComboBox>(Frame2, "cmbColor", 780, 1275, 1350, 315);
     for (QComboBox* box : {cmbFont, cmbColor}) {
         box->setEditable(true);
@@ -130,7 +113,7 @@ void frmTxtSet::createControls() {
     const int tops[] = {2070, 2445, 2805};
     QLineEdit** boxes[] = {&txtR, &txtG, &txtB};
     for (int i = 0; i < 3; ++i) {
-        label(Frame2, names[i], 1005, tops[i] + 45);
+        autoLabel(Frame2, nullptr, names[i], 1005, tops[i] + 45);
         *boxes[i] = make<QLineEdit>(Frame2, objectNames[i], 1455, tops[i], 630, 300);
         (*boxes[i])->setText(QStringLiteral("0"));
         (*boxes[i])->setEnabled(false);
