@@ -1,26 +1,31 @@
 #!/bin/bash
-# run-jobs.sh CORPUS_DIR [RUNS]
+# run-jobs.sh CORPUS_DIR [ROUNDS]
 #
 # Jobs A and B of ../shared/bench/README.md on the main set (40 pictures) and Job A on the
-# large set (8 x 12 MP), at 2 cores, timed by hyperfine in one run per job: mevobatch-cli
-# against Pillow, ImageMagick (plain and with the jpeg:size hint) and, on the large set,
-# vips in two processes. Every tool's output is checked by check_outputs.py first, so no
-# time is quoted for a run that skipped work. Prints one table with the wall-time ratios
-# of mevobatch-cli to each peer and to the decode-plus-encode limit, and keeps the
-# hyperfine JSON files in $RESULTS (default: a fresh temporary folder).
+# large set (8 x 12 MP), quality 100, 2 cores: mevobatch-cli against Pillow, ImageMagick
+# (plain and with the jpeg:size hint) and, on the large set, vips in two processes.
+#
+# Every tool runs once first and its output is checked by check_outputs.py (that run is
+# the warm-up), so no time is quoted for a run that skipped work. Then ROUNDS rounds
+# (default 5), each one hyperfine call that times every tool once, one after the other: a
+# load that comes and goes on a shared machine then hits all tools of a round alike. The
+# table gives each tool's median and range, and mevo's paired ratio to it (the median,
+# min and max over the rounds of mevo's time / the tool's time in the same round), and
+# mevo against the decode-plus-encode limit. Hyperfine's JSON files stay in $RESULTS
+# (default: a fresh temporary folder).
 set -euo pipefail
 HERE=$(cd "$(dirname "$0")" && pwd)
 REPO=$(cd "$HERE/../.." && pwd)
 SHARED=${MEVO_SHARED_BENCH:-$REPO/../shared/bench}
-C=$(cd "${1:?usage: run-jobs.sh CORPUS_DIR [RUNS]}" && pwd)
-RUNS=${2:-5}
+C=$(cd "${1:?usage: run-jobs.sh CORPUS_DIR [ROUNDS]}" && pwd)
+ROUNDS=${2:-5}
 RESULTS=${RESULTS:-$(mktemp -d)}
 OUT=$(mktemp -d)
 trap 'rm -rf "$OUT"' EXIT
 export PATH="/usr/bin:/bin:$PATH"
 Q=100; CORES=2
 
-tool() { # name -> script
+tool() { # name -> command
   case $1 in
     mevo) echo "$HERE/mevo.sh" ;;
     vips-procs) echo "env VIPS_MODE=procs $SHARED/peers/vips.sh" ;;
@@ -41,12 +46,14 @@ one_job() { # set job tools...
     fi
     cmds+=(-n "$t" --prepare "rm -rf $o" "$(tool "$t") $job $Q $CORES $in $o $C/assets")
   done
-  hyperfine -N --style basic -w 1 -r "$RUNS" --export-json "$RESULTS/$set-$job.json" "${cmds[@]}" >&2
+  for ((r = 1; r <= ROUNDS; r++)); do
+    hyperfine -N --style none -r 1 --export-json "$RESULTS/$set-$job-$r.json" "${cmds[@]}" >/dev/null
+  done
 }
 
 one_job main A mevo pillow im im-hint
 one_job main B mevo pillow im im-hint
 one_job large A mevo vips-procs pillow
 
-python3 "$HERE/summarise.py" "$RESULTS"/main-A.json "$RESULTS"/main-B.json "$RESULTS"/large-A.json
+python3 "$HERE/summarise.py" "$RESULTS"
 echo "hyperfine results: $RESULTS" >&2

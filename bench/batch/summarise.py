@@ -1,34 +1,44 @@
-"""summarise.py RESULT.json ...: one table from hyperfine's JSON exports of run-jobs.sh.
+"""summarise.py RESULTS_DIR: one table from the hyperfine JSON files of run-jobs.sh.
 
-For each file (named SET-JOB.json) prints every command's median and min-max wall time and
-the ratio of mevo's median to each peer's median, then mevo against the decode-plus-encode
-limit of ../shared/bench/README.md (64 ms a picture a core on the main set, 38 on the large
-set, 2 cores)."""
+The files are SET-JOB-ROUND.json, each holding one time per tool. For every set and job
+the table gives each tool's median and range of wall times over the rounds and mevo's
+paired ratio to it (median, min and max over the rounds of mevo's time divided by the
+tool's time in the same round), then mevo against the decode-plus-encode limit of
+../shared/bench/README.md (64 ms a picture a core on the main set, 38 on the large set;
+2 cores)."""
+import glob
 import json
 import os
 import statistics
 import sys
+from collections import defaultdict
 
 LIMIT_MS = {"main": 64.0, "large": 38.0}
 PICTURES = {"main": 40, "large": 8}
 CORES = 2
 
 
-def main(paths):
-    print("| set | job | tool | median s | min-max s | mevo / tool |")
-    print("|---|---|---|---|---|---|")
-    for path in paths:
-        set_, job = os.path.basename(path)[:-5].split("-")
+def main(folder):
+    runs = defaultdict(list)  # (set, job) -> [ {tool: seconds} per round ]
+    for path in sorted(glob.glob(os.path.join(folder, "*-*-*.json"))):
+        set_, job, _ = os.path.basename(path)[:-5].split("-")
         results = json.load(open(path))["results"]
-        med = {r["command"]: statistics.median(r["times"]) for r in results}
-        mevo = med["mevo"]
-        for r in results:
-            name = r["command"]
-            ratio = "" if name == "mevo" else f"{mevo / med[name]:.2f}"
-            print(f"| {set_} | {job} | {name} | {med[name]:.3f} | {min(r['times']):.3f}-{max(r['times']):.3f} | {ratio} |")
+        runs[(set_, job)].append({r["command"]: r["times"][0] for r in results})
+    print("| set | job | tool | median s | min-max s | mevo / tool, paired (min-max) |")
+    print("|---|---|---|---|---|---|")
+    for (set_, job) in sorted(runs, key=lambda k: (k[0] != "main", k[1], k[0])):
+        rounds = runs[(set_, job)]
+        for name in rounds[0]:
+            times = [r[name] for r in rounds]
+            ratio = ""
+            if name != "mevo":
+                pairs = [r["mevo"] / r[name] for r in rounds]
+                ratio = f"{statistics.median(pairs):.2f} ({min(pairs):.2f}-{max(pairs):.2f})"
+            print(f"| {set_} | {job} | {name} | {statistics.median(times):.3f} | {min(times):.3f}-{max(times):.3f} | {ratio} |")
         limit = PICTURES[set_] * LIMIT_MS[set_] / 1000 / CORES
-        print(f"| {set_} | {job} | limit (decode+encode) | {limit:.3f} | | {mevo / limit:.2f} |")
+        mevo = statistics.median(r["mevo"] for r in rounds)
+        print(f"| {set_} | {job} | limit (decode+encode, 2 cores) | {limit:.3f} | | {mevo / limit:.2f} |")
 
 
 if __name__ == "__main__":
-    main(sys.argv[1:])
+    main(sys.argv[1])
