@@ -6,9 +6,14 @@
 #include "app/single_instance.h"
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QScreen>
+#include <curl/curl.h>
 
 int main(int argc, char** argv) {
+    // libcurl is set up once here, before any transfer thread can do it lazily.
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    const auto curlCleanup = qScopeGuard([] { curl_global_cleanup(); });
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mevobatch"));
     QApplication::setApplicationVersion(QStringLiteral("3.4"));
