@@ -4,6 +4,7 @@
 #include "engine/resample.h"
 #include "engine/rounding.h"
 
+#include <algorithm>
 #include <limits>
 
 namespace mevo {
@@ -50,6 +51,13 @@ QImage flattenOnWhite(const QImage& image) {
     return out;
 }
 
+int boxFactor(QSize decoded, QSize target) {
+    if (decoded.isEmpty() || target.isEmpty())
+        return 1;
+    return std::max(1, int(std::min(decoded.width() / (2 * qint64(target.width())),
+                                    decoded.height() / (2 * qint64(target.height())))));
+}
+
 LoadResult LoadAndFit(const QString& path, const QString& widthText, const QString& heightText,
                       bool chkResize) {
     LoadResult result;
@@ -84,8 +92,17 @@ LoadResult LoadAndFit(const QString& path, const QString& widthText, const QStri
     }
     // Flattening before resampling equals resampling premultiplied pixels and then
     // flattening, and lets the resampler work on opaque pixels only.
-    const QImage opaque = flattenOnWhite(decoded.image);
-    result.image = opaque.isNull() ? QImage() : resampleLanczos3(opaque, *target);
+    const int factor = boxFactor(decoded.image.size(), *target);
+    if (factor > 1) {
+        // As a JPEG is decoded smaller, a picture decoded at full size is first averaged
+        // down by the largest whole factor that still leaves twice the target both ways.
+        const QImage reduced = boxReduceOnWhite(decoded.image, factor);
+        const QSizeF extent(double(decoded.image.width()) / factor, double(decoded.image.height()) / factor);
+        result.image = reduced.isNull() ? QImage() : resampleLanczos3(reduced, *target, extent);
+    } else {
+        const QImage opaque = flattenOnWhite(decoded.image);
+        result.image = opaque.isNull() ? QImage() : resampleLanczos3(opaque, *target);
+    }
     if (result.image.isNull())
         result.error = LoadError::OutOfMemory;
     return result;

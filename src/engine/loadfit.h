@@ -24,9 +24,14 @@ struct LoadResult {
 // Loads the picture file and fits it to the width and height texts (as typed in txtW and
 // txtH; read only while chkResize is ticked). Transparent parts come out on the window
 // background, white. A JPEG is decoded at a reduced size where that still leaves twice the
-// target size, then resampled with the Lanczos-3 filter to the exact size.
+// target size, any other picture is box-averaged down as far as that still leaves twice the
+// target, then it is resampled with the Lanczos-3 filter to the exact size.
 LoadResult LoadAndFit(const QString& path, const QString& widthText, const QString& heightText,
                       bool chkResize);
+
+// The largest whole factor a picture of `decoded` pixels can be averaged down by while
+// staying at least twice `target` both ways; 1 when it cannot.
+int boxFactor(QSize decoded, QSize target);
 
 // Puts a picture with transparency on white; an opaque picture comes back as Format_RGB32.
 QImage flattenOnWhite(const QImage& image);

@@ -6,6 +6,8 @@
 #include <numbers>
 #include <vector>
 
+#include <QColor>
+
 namespace mevo {
 
 namespace {
@@ -32,8 +34,9 @@ struct Filter {
     std::vector<int> first;
     std::vector<std::int16_t> weights; // output position * taps + tap
 
-    Filter(int in, int out) : first(size_t(out)) {
-        const double scale = double(in) / out;
+    // `extent` is how many source units the `in` pixels span (normally `in` itself).
+    Filter(int in, int out, double extent) : first(size_t(out)) {
+        const double scale = extent / out;
         const double widen = std::max(scale, 1.0);
         const double support = 3.0 * widen;
         taps = int(std::ceil(support)) * 2 + 1;
@@ -120,11 +123,11 @@ inline std::uint8_t toByte(std::int32_t sum) {
     }
 }
 
-QImage resampleRows(const QImage& src, int outHeight) {
+QImage resampleRows(const QImage& src, int outHeight, double extent) {
     QImage dst(src.width(), outHeight, src.format());
     if (dst.isNull())
         return dst;
-    const Filter f(src.height(), outHeight);
+    const Filter f(src.height(), outHeight, extent);
     const std::ptrdiff_t bytes = std::ptrdiff_t(src.width()) * 4;
     std::vector<std::int32_t> acc(static_cast<size_t>(bytes));
     std::vector<const std::uint8_t*> rows(static_cast<size_t>(f.taps));
@@ -139,11 +142,11 @@ QImage resampleRows(const QImage& src, int outHeight) {
     return dst;
 }
 
-QImage resampleColumns(const QImage& src, int outWidth) {
+QImage resampleColumns(const QImage& src, int outWidth, double extent) {
     QImage dst(outWidth, src.height(), src.format());
     if (dst.isNull())
         return dst;
-    const Filter f(src.width(), outWidth);
+    const Filter f(src.width(), outWidth, extent);
     // Taps past the right edge have zero weight but are still read: pad each row so that
     // every read stays inside memory the filter owns.
     int padded = src.width();
@@ -169,17 +172,23 @@ double tapsFor(int in, int out) {
 } // namespace
 
 QImage resampleLanczos3(const QImage& source, QSize size) {
-    if (source.isNull() || source.depth() != 32 || size.isEmpty())
+    return resampleLanczos3(source, size, QSizeF(source.size()));
+}
+
+QImage resampleLanczos3(const QImage& source, QSize size, QSizeF extent) {
+    if (source.isNull() || source.depth() != 32 || size.isEmpty() || extent.isEmpty())
         return {};
     const int inW = source.width(), inH = source.height();
     const int outW = size.width(), outH = size.height();
+    const double extentW = extent.width(), extentH = extent.height();
+    const bool sameW = inW == outW && extentW == inW, sameH = inH == outH && extentH == inH;
     QImage result;
-    if (inW == outW && inH == outH) {
+    if (sameW && sameH) {
         result = source;
-    } else if (inW == outW) {
-        result = resampleRows(source, outH);
-    } else if (inH == outH) {
-        result = resampleColumns(source, outW);
+    } else if (sameW) {
+        result = resampleRows(source, outH, extentH);
+    } else if (sameH) {
+        result = resampleColumns(source, outW, extentW);
     } else {
         // A horizontal tap costs about three times a vertical one (see the two passes).
         const double columnsFirst =
@@ -187,11 +196,11 @@ QImage resampleLanczos3(const QImage& source, QSize size) {
         const double rowsFirst =
             double(outH) * inW * tapsFor(inH, outH) + 3.0 * outH * outW * tapsFor(inW, outW);
         if (columnsFirst <= rowsFirst) {
-            const QImage mid = resampleColumns(source, outW);
-            result = mid.isNull() ? QImage() : resampleRows(mid, outH);
+            const QImage mid = resampleColumns(source, outW, extentW);
+            result = mid.isNull() ? QImage() : resampleRows(mid, outH, extentH);
         } else {
-            const QImage mid = resampleRows(source, outH);
-            result = mid.isNull() ? QImage() : resampleColumns(mid, outW);
+            const QImage mid = resampleRows(source, outH, extentH);
+            result = mid.isNull() ? QImage() : resampleColumns(mid, outW, extentW);
         }
     }
     if (!result.isNull()) {
@@ -199,6 +208,76 @@ QImage resampleLanczos3(const QImage& source, QSize size) {
         result.setDotsPerMeterY(source.dotsPerMeterY());
     }
     return result;
+}
+
+namespace {
+
+// Adds one source row into per-byte column sums, transparent pixels put on white first.
+[[gnu::target_clones("avx2", "default")]] void addRow(const std::uint8_t* in, int width, bool alpha,
+                                                      std::uint32_t* sums) {
+    const std::ptrdiff_t bytes = std::ptrdiff_t(width) * 4;
+    if (!alpha) {
+        for (std::ptrdiff_t i = 0; i < bytes; ++i)
+            sums[i] += in[i];
+        return;
+    }
+    for (std::ptrdiff_t x = 0; x < bytes; x += 4) {
+        const std::uint32_t a = in[x + 3], back = 255 * (255 - a);
+        for (int c = 0; c < 3; ++c)
+            sums[x + c] += (in[x + c] * a + back + 127) / 255;
+    }
+}
+
+// (sum + count / 2) / count through a multiplication; exact for sums up to 255 * count.
+struct Divider {
+    std::uint64_t multiplier;
+    std::uint32_t half;
+    explicit Divider(std::uint32_t count)
+        : multiplier(((std::uint64_t(1) << 32) + count - 1) / count), half(count / 2) {}
+    int operator()(std::uint32_t sum) const { return int((std::uint64_t(sum + half) * multiplier) >> 32); }
+};
+
+} // namespace
+
+QImage boxReduceOnWhite(const QImage& source, int factor) {
+    if (source.isNull() || factor < 1)
+        return {};
+    const QImage src = source.format() == QImage::Format_RGB32 || source.format() == QImage::Format_ARGB32
+                           ? source
+                           : source.convertToFormat(source.hasAlphaChannel() ? QImage::Format_ARGB32
+                                                                             : QImage::Format_RGB32);
+    if (src.isNull())
+        return {};
+    const bool alpha = src.format() == QImage::Format_ARGB32;
+    const int inW = src.width(), inH = src.height();
+    const int outW = (inW + factor - 1) / factor, outH = (inH + factor - 1) / factor;
+    QImage out(outW, outH, QImage::Format_RGB32);
+    if (out.isNull())
+        return out;
+    std::vector<std::uint32_t> sums(size_t(inW) * 4);
+    for (int y = 0; y < outH; ++y) {
+        std::fill(sums.begin(), sums.end(), 0u);
+        const int rows = std::min(factor, inH - y * factor);
+        for (int k = 0; k < rows; ++k)
+            addRow(src.constScanLine(y * factor + k), inW, alpha, sums.data());
+        const Divider full(std::uint32_t(rows * factor));
+        auto* o = reinterpret_cast<QRgb*>(out.scanLine(y));
+        for (int x = 0; x < outW; ++x) {
+            const int x0 = x * factor, columns = std::min(factor, inW - x0);
+            std::uint32_t r = 0, g = 0, b = 0;
+            for (const std::uint32_t* s = &sums[size_t(x0) * 4]; s < &sums[size_t(x0 + columns) * 4]; s += 4) {
+                b += s[0];
+                g += s[1];
+                r += s[2];
+            }
+            const Divider edge(std::uint32_t(rows * columns));
+            const Divider& d = columns == factor ? full : edge;
+            o[x] = qRgb(d(r), d(g), d(b));
+        }
+    }
+    out.setDotsPerMeterX(src.dotsPerMeterX());
+    out.setDotsPerMeterY(src.dotsPerMeterY());
+    return out;
 }
 
 } // namespace mevo

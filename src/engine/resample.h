@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QSize>
+#include <QSizeF>
 
 namespace mevo {
 
@@ -10,5 +11,17 @@ namespace mevo {
 // four bytes of each pixel are filtered alike, so give it opaque or premultiplied pixels.
 // Keeps the format; returns a null image when memory for the result cannot be had.
 QImage resampleLanczos3(const QImage& source, QSize size);
+
+// As above, for a source whose pixels span `extent` units across and down rather than its
+// pixel count: a picture box-reduced by a factor that does not divide its size ends in a
+// narrower last column or row (see boxReduceOnWhite), and its true extent keeps the
+// geometry exact.
+QImage resampleLanczos3(const QImage& source, QSize size, QSizeF extent);
+
+// Averages every factor x factor block of pixels into one (a block at the right or bottom
+// edge averages the pixels there are), putting transparent pixels on white first as
+// flattenOnWhite does. The result is Format_RGB32 of ceil(width / factor) x
+// ceil(height / factor) pixels; null when memory cannot be had.
+QImage boxReduceOnWhite(const QImage& source, int factor);
 
 } // namespace mevo
