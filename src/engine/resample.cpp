@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
 #include <QColor>
+#include <immintrin.h>
 
 namespace mevo {
 
@@ -39,7 +41,9 @@ struct Filter {
         const double scale = extent / out;
         const double widen = std::max(scale, 1.0);
         const double support = 3.0 * widen;
-        taps = int(std::ceil(support)) * 2 + 1;
+        // Rounded up to whole groups of four for the vector form of the horizontal pass;
+        // the extra weights are 0.
+        taps = (int(std::ceil(support)) * 2 + 1 + 3) / 4 * 4;
         weights.assign(size_t(out) * size_t(taps), 0);
         std::vector<double> w(static_cast<size_t>(taps));
         for (int i = 0; i < out; ++i) {
@@ -99,10 +103,8 @@ inline std::uint8_t toByte(std::int32_t sum) {
 }
 
 // Horizontal pass over one row: every output pixel is a weighted sum of neighbouring
-// source pixels, the four bytes of a pixel side by side. This gathers and does not
-// vectorise as well; about three times the cost of a vertical tap per byte.
-[[gnu::target_clones("avx2", "default")]] void horizontalRow(const std::uint8_t* in, std::uint8_t* out,
-                                                             int outWidth, const Filter& f) {
+// source pixels, the four bytes of a pixel side by side.
+void horizontalRowPlain(const std::uint8_t* in, std::uint8_t* out, int outWidth, const Filter& f) {
     const int taps = f.taps;
     for (int x = 0; x < outWidth; ++x) {
         const std::uint8_t* p = in + std::ptrdiff_t(f.first[size_t(x)]) * 4;
@@ -121,6 +123,44 @@ inline std::uint8_t toByte(std::int32_t sum) {
         o[2] = toByte(s2);
         o[3] = toByte(s3);
     }
+}
+
+// The same sums four taps at a time: four pixels widened to 16 bits, the samples of pixel
+// pairs put side by side and multiplied-and-added with their pair of weights. Integer sums,
+// so the result is identical to the plain form.
+[[gnu::target("avx2")]] void horizontalRowAvx2(const std::uint8_t* in, std::uint8_t* out, int outWidth,
+                                                const Filter& f) {
+    const int taps = f.taps;
+    const __m256i pairUp = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, //
+                                            0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+    const __m128i half = _mm_set1_epi32(kOne >> 1);
+    // Weights k, k+1 to the lower four lanes, k+2, k+3 to the upper four.
+    const __m256i spread = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
+    for (int x = 0; x < outWidth; ++x) {
+        const std::uint8_t* p = in + std::ptrdiff_t(f.first[size_t(x)]) * 4;
+        const std::int16_t* w = &f.weights[size_t(x) * size_t(taps)];
+        __m256i acc = _mm256_setzero_si256();
+        for (int k = 0; k < taps; k += 4, p += 16) {
+            const __m256i pixels = _mm256_shuffle_epi8(
+                _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))), pairUp);
+            const __m256i weights = _mm256_permutevar8x32_epi32(
+                _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w + k))), spread);
+            acc = _mm256_add_epi32(acc, _mm256_madd_epi16(pixels, weights));
+        }
+        __m128i sum = _mm_add_epi32(_mm256_castsi256_si128(acc), _mm256_extracti128_si256(acc, 1));
+        sum = _mm_srai_epi32(_mm_add_epi32(sum, half), kFractionBits);
+        const __m128i bytes = _mm_packus_epi16(_mm_packs_epi32(sum, sum), sum);
+        const std::int32_t packed = _mm_cvtsi128_si32(bytes);
+        std::memcpy(out + std::ptrdiff_t(x) * 4, &packed, 4);
+    }
+}
+
+void horizontalRow(const std::uint8_t* in, std::uint8_t* out, int outWidth, const Filter& f) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        horizontalRowAvx2(in, out, outWidth, f);
+    else
+        horizontalRowPlain(in, out, outWidth, f);
 }
 
 QImage resampleRows(const QImage& src, int outHeight, double extent) {
