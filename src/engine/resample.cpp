@@ -82,24 +82,66 @@ inline std::uint8_t toByte(std::int32_t sum) {
 }
 
 // Vertical pass over one output row: a weighted sum of whole source rows. The inner loop
-// runs over contiguous bytes into a row of sums and vectorises; the AVX2 clone doubles its
-// width where the processor has it.
-[[gnu::target_clones("avx2", "default")]] void verticalRow(const std::uint8_t* const* rows,
-                                                           const std::int16_t* weights, int taps,
-                                                           std::int32_t* acc, std::uint8_t* out,
-                                                           std::ptrdiff_t bytes) {
-    for (std::ptrdiff_t i = 0; i < bytes; ++i)
+// runs over contiguous bytes into a row of sums and vectorises.
+void verticalRowPlain(const std::uint8_t* const* rows, const std::int16_t* weights, int taps, std::int32_t* acc,
+                      std::uint8_t* out, std::ptrdiff_t begin, std::ptrdiff_t end) {
+    for (std::ptrdiff_t i = begin; i < end; ++i)
         acc[i] = 0;
     for (int k = 0; k < taps; ++k) {
         const std::int32_t w = weights[k];
         if (w == 0)
             continue;
         const std::uint8_t* row = rows[k];
-        for (std::ptrdiff_t i = 0; i < bytes; ++i)
+        for (std::ptrdiff_t i = begin; i < end; ++i)
             acc[i] += w * row[i];
     }
-    for (std::ptrdiff_t i = 0; i < bytes; ++i)
+    for (std::ptrdiff_t i = begin; i < end; ++i)
         out[i] = toByte(acc[i]);
+}
+
+// The same sums 32 bytes at a time with the sums kept in registers: the bytes of two rows
+// interleaved and multiplied-and-added with their pair of weights. Integer sums, so the
+// result is identical to the plain form. `taps` is even.
+[[gnu::target("avx2")]] std::ptrdiff_t verticalRowAvx2(const std::uint8_t* const* rows,
+                                                        const std::int16_t* weights, int taps,
+                                                        std::uint8_t* out, std::ptrdiff_t bytes) {
+    const __m256i half = _mm256_set1_epi32(kOne >> 1);
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    std::ptrdiff_t i = 0;
+    for (; i + 32 <= bytes; i += 32) {
+        __m256i acc0 = _mm256_setzero_si256(), acc1 = acc0, acc2 = acc0, acc3 = acc0;
+        for (int k = 0; k < taps; k += 2) {
+            std::int32_t pair;
+            std::memcpy(&pair, weights + k, 4);
+            if (pair == 0)
+                continue;
+            const __m256i w = _mm256_set1_epi32(pair);
+            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k] + i));
+            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[k + 1] + i));
+            const __m128i a0 = _mm256_castsi256_si128(a), a1 = _mm256_extracti128_si256(a, 1);
+            const __m128i b0 = _mm256_castsi256_si128(b), b1 = _mm256_extracti128_si256(b, 1);
+            acc0 = _mm256_add_epi32(acc0, _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm_unpacklo_epi8(a0, b0)), w));
+            acc1 = _mm256_add_epi32(acc1, _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm_unpackhi_epi8(a0, b0)), w));
+            acc2 = _mm256_add_epi32(acc2, _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm_unpacklo_epi8(a1, b1)), w));
+            acc3 = _mm256_add_epi32(acc3, _mm256_madd_epi16(_mm256_cvtepu8_epi16(_mm_unpackhi_epi8(a1, b1)), w));
+        }
+        acc0 = _mm256_srai_epi32(_mm256_add_epi32(acc0, half), kFractionBits);
+        acc1 = _mm256_srai_epi32(_mm256_add_epi32(acc1, half), kFractionBits);
+        acc2 = _mm256_srai_epi32(_mm256_add_epi32(acc2, half), kFractionBits);
+        acc3 = _mm256_srai_epi32(_mm256_add_epi32(acc3, half), kFractionBits);
+        // The packs work per 128-bit half; the permutation puts the four-byte groups back in order.
+        const __m256i packed =
+            _mm256_packus_epi16(_mm256_packs_epi32(acc0, acc1), _mm256_packs_epi32(acc2, acc3));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_permutevar8x32_epi32(packed, order));
+    }
+    return i;
+}
+
+void verticalRow(const std::uint8_t* const* rows, const std::int16_t* weights, int taps, std::int32_t* acc,
+                 std::uint8_t* out, std::ptrdiff_t bytes) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    const std::ptrdiff_t done = avx2 ? verticalRowAvx2(rows, weights, taps, out, bytes) : 0;
+    verticalRowPlain(rows, weights, taps, acc, out, done, bytes);
 }
 
 // Horizontal pass over one row: every output pixel is a weighted sum of neighbouring
