@@ -13,6 +13,7 @@
 #include "engine/colors.h"
 #include "engine/encoders.h"
 #include "engine/loadfit.h"
+#include "engine/marks.h"
 #include "engine/picture_decoder.h"
 #include "engine/pipeline.h"
 #include "engine/resample.h"
@@ -138,6 +139,22 @@ void BM_Pipeline600_Encode(benchmark::State& state) {
     }
 }
 
+// Border, picture watermark and text on a 600 px picture, each stage alone (range 0: 1 border,
+// 2 picture watermark, 4 text; 7 all three).
+void BM_DrawMarks600(benchmark::State& state) {
+    mevo::RenderSettings s = fullSettings();
+    const int stages = int(state.range(0));
+    if (!(stages & 1))
+        s.BorderImagePath.clear();
+    s.chkInfoImg = (stages & 2) != 0;
+    s.chkInfoTxt = (stages & 4) != 0;
+    const QImage base = mevo::resampleLanczos3(inputs->fullSize, QSize(600, 450));
+    for (auto _ : state) {
+        QImage surface = base.copy();
+        benchmark::DoNotOptimize(mevo::DrawMarks(surface, s));
+    }
+}
+
 void BM_FastBlur(benchmark::State& state) {
     mevo::Cimage buffer;
     for (auto _ : state) {
@@ -164,6 +181,7 @@ BENCHMARK(BM_Resample2xTo600)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadAndFit600)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadAndFit600_Encode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pipeline600_Encode)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DrawMarks600)->Arg(1)->Arg(2)->Arg(4)->Arg(7)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FastBlur)->Arg(1)->Arg(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AdjustColors)->Unit(benchmark::kMillisecond);
 
