@@ -11,6 +11,13 @@ DecodedPicture decodePng(const QByteArray& bytes);
 DecodedPicture decodeBmp(const QByteArray& bytes);
 DecodedPicture decodeGif(const QByteArray& bytes);
 
+// The two halves of decodePng(), for tests. decodePngFast() decodes the common 8-bit,
+// non-interlaced PNGs without libpng and returns true only when its pixels are the ones
+// decodePngLibpng() gives; otherwise it returns false and leaves `result` alone.
+// `allowSimd` = false runs its portable unfilter code.
+bool decodePngFast(const QByteArray& bytes, DecodedPicture& result, bool allowSimd = true);
+DecodedPicture decodePngLibpng(const QByteArray& bytes);
+
 inline DecodedPicture decodeFailure(LoadError error) {
     DecodedPicture result;
     result.error = error;

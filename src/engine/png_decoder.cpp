@@ -1,5 +1,6 @@
 // PNG through libpng's simplified reading API, which handles every bit depth, palette,
 // transparent colour (tRNS, also with 16-bit samples), interlacing and gamma itself.
+// The common 8-bit files take the faster whole-buffer path of png_fast.cpp first.
 
 #include "engine/decoders_p.h"
 
@@ -25,6 +26,13 @@ LoadError classifyPngMessage(const char* message) {
 } // namespace
 
 DecodedPicture decodePng(const QByteArray& bytes) {
+    DecodedPicture fast;
+    if (decodePngFast(bytes, fast))
+        return fast;
+    return decodePngLibpng(bytes);
+}
+
+DecodedPicture decodePngLibpng(const QByteArray& bytes) {
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&png, bytes.constData(), size_t(bytes.size()))) {
