@@ -4,13 +4,13 @@
 # JOB A: 600 px wide, JPEG QUALITY. JOB B: A + frame.png stretched over the picture, the
 # watermark at the bottom right and the text "Mevo图片批处理" (9 pt = 12 px, WenQuanYi Micro
 # Hei, black) at the top right. Results are named after their sources (--source-names),
-# as the checker expects. MEVOBATCH_CLI names the program (default: build-batch's).
+# as the checker expects. MEVOBATCH_CLI names the program (default: the release build of scripts/test).
 HERE=$(cd "$(dirname "$0")" && pwd)
 REPO=$(cd "$HERE/../.." && pwd)
 PEERS=${MEVO_PEERS:-$REPO/../shared/bench/peers}
 . "$PEERS/common.sh"
 peer_args "$@"
-CLI=${MEVOBATCH_CLI:-$REPO/build-batch/src/cli/mevobatch-cli}
+CLI=${MEVOBATCH_CLI:-$REPO/build/release/src/cli/mevobatch-cli}
 
 # A private settings file and program folder: the defaults, whatever the user configured.
 scratch=$(mktemp -d)

@@ -20,6 +20,7 @@ SHARED=${MEVO_SHARED_BENCH:-$REPO/../shared/bench}
 C=$(cd "${1:?usage: run-jobs.sh CORPUS_DIR [ROUNDS]}" && pwd)
 ROUNDS=${2:-5}
 RESULTS=${RESULTS:-$(mktemp -d)}
+mkdir -p "$RESULTS"
 OUT=$(mktemp -d)
 trap 'rm -rf "$OUT"' EXIT
 export PATH="/usr/bin:/bin:$PATH"

@@ -193,7 +193,7 @@ void expectSameAsReference(const QByteArray& bytes, const std::string& name) {
 // ---------------------------------------------------------------------------------------
 // Hand-made GIFs.
 
-struct GifSpec {
+struct GifRecipe {
     int screenWidth = 0, screenHeight = 0;
     std::vector<QRgb> global; // empty: no global colour table
     int background = 0;
@@ -222,7 +222,7 @@ int tableBits(const std::vector<QRgb>& table) {
 }
 
 // LZW codes for the indices, with the code sizes a decoder reads them at.
-std::vector<std::pair<int, int>> lzwCodes(const GifSpec& s, const std::vector<int>& indices) {
+std::vector<std::pair<int, int>> lzwCodes(const GifRecipe& s, const std::vector<int>& indices) {
     const int clear = 1 << s.minCodeSize, end = clear + 1;
     std::vector<std::pair<int, int>> codes;
     int codeSize = s.minCodeSize + 1;
@@ -270,7 +270,7 @@ std::vector<std::pair<int, int>> lzwCodes(const GifSpec& s, const std::vector<in
     return codes;
 }
 
-QByteArray encodeGif(const GifSpec& s) {
+QByteArray encodeGif(const GifRecipe& s) {
     QByteArray out("GIF89a");
     out += char(s.screenWidth & 0xFF), out += char(s.screenWidth >> 8);
     out += char(s.screenHeight & 0xFF), out += char(s.screenHeight >> 8);
@@ -338,9 +338,9 @@ QByteArray encodeGif(const GifSpec& s) {
     return out;
 }
 
-// The picture the spec describes, built pixel by pixel: the frame's colours on a canvas of
+// The picture the recipe describes, built pixel by pixel: the frame's colours on a canvas of
 // `fill`, transparent index with alpha 0.
-QImage expectedPicture(const GifSpec& s, QRgb fill) {
+QImage expectedPicture(const GifRecipe& s, QRgb fill) {
     const bool alpha = s.transparent >= 0;
     QImage image(s.screenWidth, s.screenHeight, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     image.fill(fill);
@@ -376,8 +376,8 @@ std::vector<int> pattern(int width, int height, int colours, quint32 seed) {
     return indices;
 }
 
-GifSpec fullFrame(int width, int height, int colours, quint32 seed) {
-    GifSpec s;
+GifRecipe fullFrame(int width, int height, int colours, quint32 seed) {
+    GifRecipe s;
     s.screenWidth = s.width = width;
     s.screenHeight = s.height = height;
     s.global = greyRamp(colours);
@@ -422,7 +422,7 @@ TEST(GifDecoder, CorpusFilesMatchQtsReader) {
 }
 
 TEST(GifDecoder, TransparentIndexGivesArgb32WithThatIndexClear) {
-    GifSpec s = fullFrame(9, 7, 4, 1);
+    GifRecipe s = fullFrame(9, 7, 4, 1);
     s.graphicControl = true;
     s.transparent = 1;
     const QByteArray gif = encodeGif(s);
@@ -439,7 +439,7 @@ TEST(GifDecoder, TransparentIndexGivesArgb32WithThatIndexClear) {
 }
 
 TEST(GifDecoder, FrameAtAnOffsetFillsTheRestOfTheScreen) {
-    GifSpec s = fullFrame(5, 3, 8, 2);
+    GifRecipe s = fullFrame(5, 3, 8, 2);
     s.screenWidth = 11, s.screenHeight = 9, s.left = 4, s.top = 5;
     s.background = 6;
     // Opaque: the background colour of the global table.
@@ -478,7 +478,7 @@ TEST(GifDecoder, FrameAtAnOffsetFillsTheRestOfTheScreen) {
 }
 
 TEST(GifDecoder, ScreenOfZeroTakesTheFramesFarEdge) {
-    GifSpec s = fullFrame(6, 4, 4, 3);
+    GifRecipe s = fullFrame(6, 4, 4, 3);
     s.screenWidth = 0, s.screenHeight = 0, s.left = 2, s.top = 1;
     const QByteArray gif = encodeGif(s);
     const mevo::DecodedPicture d = decode(gif);
@@ -489,7 +489,7 @@ TEST(GifDecoder, ScreenOfZeroTakesTheFramesFarEdge) {
 
 TEST(GifDecoder, InterlacedRowsLandInPlace) {
     for (int height : {1, 2, 5, 8, 9, 11, 17, 40}) {
-        GifSpec s = fullFrame(13, height, 16, quint32(height));
+        GifRecipe s = fullFrame(13, height, 16, quint32(height));
         s.interlaced = true;
         const QByteArray gif = encodeGif(s);
         const mevo::DecodedPicture d = decode(gif);
@@ -506,7 +506,7 @@ TEST(GifDecoder, InterlacedRowsLandInPlace) {
 // (the third row twice, one row never); these follow the interlace order.
 TEST(GifDecoder, InterlacedFramesOfThreeOrFourRowsFollowTheInterlaceOrder) {
     for (int height : {3, 4}) {
-        GifSpec s = fullFrame(6, height, 4, 7);
+        GifRecipe s = fullFrame(6, height, 4, 7);
         for (int y = 0; y < height; ++y)
             std::fill_n(s.indices.begin() + y * 6, 6, y);
         s.interlaced = true;
@@ -520,7 +520,7 @@ TEST(GifDecoder, InterlacedFramesOfThreeOrFourRowsFollowTheInterlaceOrder) {
 
 TEST(GifDecoder, FullTableWithoutClearCode) {
     // 256 colours of noise fill the table quickly; the encoder then goes on with it.
-    GifSpec s = fullFrame(200, 150, 256, 11);
+    GifRecipe s = fullFrame(200, 150, 256, 11);
     s.clearWhenFull = false;
     QByteArray gif = encodeGif(s);
     mevo::DecodedPicture d = decode(gif);
@@ -532,7 +532,7 @@ TEST(GifDecoder, FullTableWithoutClearCode) {
     s.clearWhenFull = true;
     expectSameAsReference(encodeGif(s), "clear at full table");
     for (int colours : {2, 4, 16}) {
-        GifSpec t = fullFrame(120, 90, colours, quint32(colours));
+        GifRecipe t = fullFrame(120, 90, colours, quint32(colours));
         t.clearWhenFull = false;
         gif = encodeGif(t);
         d = decode(gif);
@@ -549,13 +549,13 @@ TEST(GifDecoder, FullTableWithoutClearCode) {
 TEST(GifDecoder, DecodesWhatTheEncoderWrote) {
     for (quint32 seed = 0; seed < 24; ++seed) {
         const int colours = 2 << (seed % 8);
-        GifSpec s = fullFrame(37 + int(seed) * 13, 23 + int(seed % 5) * 41, colours, seed);
+        GifRecipe s = fullFrame(37 + int(seed) * 13, 23 + int(seed % 5) * 41, colours, seed);
         if (seed % 4 == 3) // runs of one colour: long strings
             for (size_t i = 0; i < s.indices.size(); ++i)
                 s.indices[i] = int(i / 500) % colours;
         s.clearWhenFull = seed % 2 == 0;
         for (bool offset : {false, true}) {
-            GifSpec t = s;
+            GifRecipe t = s;
             if (offset)
                 t.screenWidth += 3, t.screenHeight += 2, t.left = 2, t.top = 1;
             const mevo::DecodedPicture d = decode(encodeGif(t));
@@ -566,13 +566,13 @@ TEST(GifDecoder, DecodesWhatTheEncoderWrote) {
     }
 }
 
-// Minimum code size 1 (off-spec for two colours, which should use 2, but written by some
+// Minimum code size 1 (not what the GIF format asks for two colours, which should use 2, but written by some
 // encoders): codes are 3 bits wide from the second code on, as giflib writes them. Qt's
 // reader widened them a code later and the engine's old pre-check never, so such files
 // came out garbled or were refused.
 TEST(GifDecoder, MinimumCodeSizeOne) {
     for (quint32 seed : {5u, 6u}) {
-        GifSpec s = fullFrame(40, 30, 2, seed);
+        GifRecipe s = fullFrame(40, 30, 2, seed);
         s.minCodeSize = 1;
         s.indices[0] = s.indices[1] = s.indices[2] = 1; // the second code is 4
         const QByteArray gif = encodeGif(s);
@@ -587,7 +587,7 @@ TEST(GifDecoder, MinimumCodeSizeOne) {
 
 TEST(GifDecoder, IndicesBeyondTheTableAndNoTableAtAll) {
     // A 4-colour table with 16-colour data: Qt's transparent white beyond the table.
-    GifSpec s = fullFrame(12, 10, 16, 9);
+    GifRecipe s = fullFrame(12, 10, 16, 9);
     s.global.resize(4);
     expectSameAsReference(encodeGif(s), "indices beyond the table");
     s.graphicControl = true, s.transparent = 9;
@@ -600,11 +600,11 @@ TEST(GifDecoder, IndicesBeyondTheTableAndNoTableAtAll) {
 }
 
 TEST(GifDecoder, DamagedDataIsRefusedAsBefore) {
-    const GifSpec good = fullFrame(30, 20, 16, 4);
+    const GifRecipe good = fullFrame(30, 20, 16, 4);
     const QByteArray whole = encodeGif(good);
     // Cut LZW data: Truncated.
     for (qsizetype keep : {0, 1, 10, 100}) {
-        GifSpec s = good;
+        GifRecipe s = good;
         s.keepDataBytes = keep;
         const QByteArray gif = encodeGif(s);
         EXPECT_EQ(decode(gif).error, LoadError::Truncated) << keep;
@@ -621,7 +621,7 @@ TEST(GifDecoder, DamagedDataIsRefusedAsBefore) {
     }
     // An end code before the last pixel: Truncated. A code not in the table yet, or a
     // first code above the clear code: CorruptData.
-    GifSpec s = good;
+    GifRecipe s = good;
     s.minCodeSize = 4;
     s.rawCodes = {16, 1, 2, 3, 17};
     EXPECT_EQ(decode(encodeGif(s)).error, LoadError::Truncated);
@@ -642,7 +642,7 @@ TEST(GifDecoder, DamagedDataIsRefusedAsBefore) {
 }
 
 TEST(GifDecoder, SizesAboveTheLimitAreRefusedBeforeDecoding) {
-    GifSpec s = fullFrame(4, 4, 4, 6);
+    GifRecipe s = fullFrame(4, 4, 4, 6);
     s.screenWidth = 65535, s.screenHeight = 65535;
     EXPECT_EQ(decode(encodeGif(s)).error, LoadError::TooLarge);
     expectSameAsReference(encodeGif(s), "huge screen");
@@ -716,7 +716,7 @@ TEST(GifDecoder, MutatedFilesNeverCrashAndAreRefusedAsBefore) {
         ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << name;
         seeds.push_back(f.readAll());
     }
-    GifSpec s = fullFrame(50, 40, 8, 8);
+    GifRecipe s = fullFrame(50, 40, 8, 8);
     s.interlaced = true, s.left = 3, s.top = 2, s.screenWidth = 60, s.screenHeight = 41;
     seeds.push_back(encodeGif(s));
     QRandomGenerator random(20240601);
