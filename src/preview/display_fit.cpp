@@ -38,14 +38,20 @@ PictureProbe probePicture(const QString& path) {
     if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
         return probe;
     probe.bytes = file.size();
-    if (sniffPictureFormat(file.peek(16)) == PictureFormat::Unknown)
+    const PictureFormat format = sniffPictureFormat(file.peek(16));
+    if (format == PictureFormat::Unknown)
         return probe;
 
-    QImageReader reader(&file);
-    reader.setDecideFormatFromContent(true);
-    QSize size = reader.size();
-    if (size.isValid() && (reader.transformation() & QImageIOHandler::TransformationRotate90))
-        size.transpose();
+    QSize size;
+    // Qt's GIF reader sizes some files differently from the engine's own GIF decoder, and a
+    // GIF decodes quickly: its size comes from the decoder.
+    if (format != PictureFormat::Gif) {
+        QImageReader reader(&file);
+        reader.setDecideFormatFromContent(true);
+        size = reader.size();
+        if (size.isValid() && (reader.transformation() & QImageIOHandler::TransformationRotate90))
+            size.transpose();
+    }
     if (!size.isValid()) {
         // Slower but always in agreement with what the pipeline will load.
         file.close();

@@ -1,4 +1,5 @@
 #include "engine/engine_test_util.h"
+#include "engine/picture_decoder.h"
 #include "preview/display_fit.h"
 #include "support/pictures.h"
 #include "support/temp_dir.h"
@@ -77,6 +78,19 @@ TEST(PictureProbe, ReadsSizeAndLengthOfEveryFormat) {
         EXPECT_EQ(probe.size, QLatin1String(suffix) == QLatin1String("gif") ? QSize(1, 1) : QSize(37, 21))
             << suffix;
     }
+}
+
+// A 1 x 1 frame on a 3000 x 10 screen: the picture made of it is the whole screen, and the
+// probe must say so (Qt's reader reports the frame's size for such a file).
+TEST(PictureProbe, GifReportsTheSizeThePictureIsMadeAt) {
+    mevotest::TempDir temp;
+    const QString path = temp.write(QStringLiteral("wide.gif"),
+                                    QByteArray::fromHex("474946383961b80b0a00800000000000ffffff2c000000"
+                                                        "00010001000002024401003b"));
+    const auto probe = probePicture(path);
+    ASSERT_TRUE(probe.ok);
+    EXPECT_EQ(probe.size, QSize(3000, 10));
+    EXPECT_EQ(mevo::decodePictureFile(path).image.size(), QSize(3000, 10));
 }
 
 TEST(PictureProbe, TurnedJpegReportsItsShownSize) {
