@@ -156,6 +156,65 @@ private:
     int count_ = 0;
 };
 
+// The codes of a frame's LZW data, with the bookkeeping both decoders share: clear codes,
+// the end code, the code width growing with the table and codes the table does not hold.
+class LzwCodes {
+public:
+    LzwCodes(const std::vector<uchar>& data, int minCodeSize)
+        : reader_(data), minCodeSize_(minCodeSize), clear_(1 << minCodeSize) {
+        restart();
+    }
+
+    // The next code that stands for pixels. Data that ends, or an end code, is Truncated
+    // (the caller asks only while pixels are missing); a code the table does not hold yet
+    // is CorruptData. `entry` is the table entry this code adds (the string of `previous`
+    // and the first pixel of `code`'s string), or -1 when it adds none.
+    [[gnu::always_inline]] LoadError next(int& code, int& previous, int& entry) {
+        for (;;) {
+            if (!reader_.read(codeSize_, code))
+                return LoadError::Truncated;
+            if (code == clear_) {
+                restart();
+                continue;
+            }
+            if (code == clear_ + 1)
+                return LoadError::Truncated;
+            previous = previous_;
+            entry = -1;
+            if (previous_ < 0) {
+                if (code > clear_)
+                    return LoadError::CorruptData;
+                // Only with a minimum code size of 1 is the next free code (4) already beyond
+                // the code size: the next code may be it, so it is read with 3 bits.
+                if (next_ >= (1 << codeSize_))
+                    ++codeSize_;
+            } else {
+                if (code > next_ || (code == next_ && next_ >= kMaxCodes))
+                    return LoadError::CorruptData;
+                if (next_ < kMaxCodes) {
+                    entry = next_;
+                    // The code size grows once the next free code no longer fits it.
+                    if (++next_ >= (1 << codeSize_) && codeSize_ < 12)
+                        ++codeSize_;
+                }
+            }
+            previous_ = code;
+            return LoadError::None;
+        }
+    }
+
+private:
+    void restart() {
+        codeSize_ = minCodeSize_ + 1;
+        next_ = clear_ + 2;
+        previous_ = -1;
+    }
+
+    CodeReader reader_;
+    const int minCodeSize_, clear_;
+    int codeSize_ = 0, next_ = 0, previous_ = -1;
+};
+
 // Where decoded pixels go: the frame's rows in file order (interlaced or not), clipped to
 // the canvas. Without a canvas it only counts.
 class FrameWriter {
@@ -232,47 +291,25 @@ LoadError decodeLzw(const std::vector<uchar>& data, const FirstFrame& f, const q
     if (area == 0)
         return LoadError::None;
     auto t = std::make_unique<LzwTable>();
-    const int clear = 1 << f.minCodeSize, end = clear + 1;
+    const int clear = 1 << f.minCodeSize;
     for (int i = 0; i < clear; ++i) {
         t->colour[size_t(i)] = t->first[size_t(i)] = palette[i];
         t->length[size_t(i)] = 1;
         t->prefix[size_t(i)] = 0;
     }
-    int codeSize = f.minCodeSize + 1, next = clear + 2, previous = -1;
     qint64 left = area;
-    CodeReader reader(data);
+    LzwCodes codes(data, f.minCodeSize);
     for (;;) {
-        int code = 0;
-        if (!reader.read(codeSize, code))
-            return LoadError::Truncated;
-        if (code == clear) {
-            codeSize = f.minCodeSize + 1, next = clear + 2, previous = -1;
-            continue;
+        int code = 0, previous = -1, entry = -1;
+        if (const LoadError e = codes.next(code, previous, entry); e != LoadError::None)
+            return e;
+        if (entry >= 0) {
+            const auto n = size_t(entry), p = size_t(previous);
+            t->prefix[n] = quint16(previous);
+            t->first[n] = t->first[p];
+            t->colour[n] = code == entry ? t->first[p] : t->first[size_t(code)];
+            t->length[n] = quint16(t->length[p] + 1);
         }
-        if (code == end)
-            return LoadError::Truncated;
-        if (previous < 0) {
-            if (code > clear)
-                return LoadError::CorruptData;
-            // Only with a minimum code size of 1 is the next free code (4) already beyond
-            // the code size: the next code may be it, so it is read with 3 bits.
-            if (next >= (1 << codeSize))
-                ++codeSize;
-        } else {
-            if (code > next || (code == next && next >= kMaxCodes))
-                return LoadError::CorruptData;
-            if (next < kMaxCodes) {
-                const auto n = size_t(next), p = size_t(previous);
-                t->prefix[n] = quint16(previous);
-                t->first[n] = t->first[p];
-                t->colour[n] = code == next ? t->first[p] : t->first[size_t(code)];
-                t->length[n] = quint16(t->length[p] + 1);
-                // The code size grows once the next free code no longer fits it.
-                if (++next >= (1 << codeSize) && codeSize < 12)
-                    ++codeSize;
-            }
-        }
-        previous = code;
 
         // Emit the string of `code`, or as much of it as the frame still takes.
         const int length = t->length[size_t(code)];
@@ -326,37 +363,18 @@ LoadError decodeLzwLinear(const std::vector<uchar>& data, const FirstFrame& f, c
         std::array<quint16, kMaxCodes> length;
     };
     auto t = std::make_unique<Table>();
-    const int clear = 1 << f.minCodeSize, end = clear + 1;
+    const int clear = 1 << f.minCodeSize;
     std::fill_n(t->length.begin(), clear, quint16(1));
-    int codeSize = f.minCodeSize + 1, next = clear + 2, previous = -1;
     qint64 pos = 0, previousPos = 0;
-    CodeReader reader(data);
+    LzwCodes codes(data, f.minCodeSize);
     for (;;) {
-        int code = 0;
-        if (!reader.read(codeSize, code))
-            return LoadError::Truncated;
-        if (code == clear) {
-            codeSize = f.minCodeSize + 1, next = clear + 2, previous = -1;
-            continue;
+        int code = 0, previous = -1, entry = -1;
+        if (const LoadError e = codes.next(code, previous, entry); e != LoadError::None)
+            return e;
+        if (entry >= 0) {
+            t->start[size_t(entry)] = previousPos;
+            t->length[size_t(entry)] = quint16(t->length[size_t(previous)] + 1);
         }
-        if (code == end)
-            return LoadError::Truncated;
-        if (previous < 0) {
-            if (code > clear)
-                return LoadError::CorruptData;
-            if (next >= (1 << codeSize))
-                ++codeSize;
-        } else {
-            if (code > next || (code == next && next >= kMaxCodes))
-                return LoadError::CorruptData;
-            if (next < kMaxCodes) {
-                t->start[size_t(next)] = previousPos;
-                t->length[size_t(next)] = quint16(t->length[size_t(previous)] + 1);
-                if (++next >= (1 << codeSize) && codeSize < 12)
-                    ++codeSize;
-            }
-        }
-        previous = code;
         previousPos = pos;
         quint32* dst = out + pos;
         if (code < clear) {
