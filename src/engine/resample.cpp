@@ -1,4 +1,5 @@
 #include "engine/resample.h"
+#include "engine/resample_p.h"
 
 #include <algorithm>
 #include <cmath>
@@ -138,8 +139,7 @@ void verticalRowPlain(const std::uint8_t* const* rows, const std::int16_t* weigh
 }
 
 void verticalRow(const std::uint8_t* const* rows, const std::int16_t* weights, int taps, std::int32_t* acc,
-                 std::uint8_t* out, std::ptrdiff_t bytes) {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
+                 std::uint8_t* out, std::ptrdiff_t bytes, bool avx2) {
     const std::ptrdiff_t done = avx2 ? verticalRowAvx2(rows, weights, taps, out, bytes) : 0;
     verticalRowPlain(rows, weights, taps, acc, out, done, bytes);
 }
@@ -197,15 +197,14 @@ void horizontalRowPlain(const std::uint8_t* in, std::uint8_t* out, int outWidth,
     }
 }
 
-void horizontalRow(const std::uint8_t* in, std::uint8_t* out, int outWidth, const Filter& f) {
-    static const bool avx2 = __builtin_cpu_supports("avx2");
+void horizontalRow(const std::uint8_t* in, std::uint8_t* out, int outWidth, const Filter& f, bool avx2) {
     if (avx2)
         horizontalRowAvx2(in, out, outWidth, f);
     else
         horizontalRowPlain(in, out, outWidth, f);
 }
 
-QImage resampleRows(const QImage& src, int outHeight, double extent) {
+QImage resampleRows(const QImage& src, int outHeight, double extent, bool avx2) {
     QImage dst(src.width(), outHeight, src.format());
     if (dst.isNull())
         return dst;
@@ -219,12 +218,12 @@ QImage resampleRows(const QImage& src, int outHeight, double extent) {
         for (int k = 0; k < f.taps; ++k)
             rows[size_t(k)] = src.constScanLine(std::min(first + k, src.height() - 1));
         verticalRow(rows.data(), &f.weights[size_t(y) * size_t(f.taps)], f.taps, acc.data(), dst.scanLine(y),
-                    bytes);
+                    bytes, avx2);
     }
     return dst;
 }
 
-QImage resampleColumns(const QImage& src, int outWidth, double extent) {
+QImage resampleColumns(const QImage& src, int outWidth, double extent, bool avx2) {
     QImage dst(outWidth, src.height(), src.format());
     if (dst.isNull())
         return dst;
@@ -241,7 +240,7 @@ QImage resampleColumns(const QImage& src, int outWidth, double extent) {
             std::copy(in, in + std::ptrdiff_t(src.width()) * 4, row.begin());
             in = row.data();
         }
-        horizontalRow(in, dst.scanLine(y), outWidth, f);
+        horizontalRow(in, dst.scanLine(y), outWidth, f, avx2);
     }
     return dst;
 }
@@ -258,6 +257,11 @@ QImage resampleLanczos3(const QImage& source, QSize size) {
 }
 
 QImage resampleLanczos3(const QImage& source, QSize size, QSizeF extent) {
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    return detail::resampleLanczos3(source, size, extent, avx2);
+}
+
+QImage detail::resampleLanczos3(const QImage& source, QSize size, QSizeF extent, bool avx2) {
     if (source.isNull() || source.depth() != 32 || size.isEmpty() || extent.isEmpty())
         return {};
     const int inW = source.width(), inH = source.height();
@@ -268,9 +272,9 @@ QImage resampleLanczos3(const QImage& source, QSize size, QSizeF extent) {
     if (sameW && sameH) {
         result = source;
     } else if (sameW) {
-        result = resampleRows(source, outH, extentH);
+        result = resampleRows(source, outH, extentH, avx2);
     } else if (sameH) {
-        result = resampleColumns(source, outW, extentW);
+        result = resampleColumns(source, outW, extentW, avx2);
     } else {
         // A horizontal tap costs about three times a vertical one (see the two passes).
         const double columnsFirst =
@@ -278,11 +282,11 @@ QImage resampleLanczos3(const QImage& source, QSize size, QSizeF extent) {
         const double rowsFirst =
             double(outH) * inW * tapsFor(inH, outH) + 3.0 * outH * outW * tapsFor(inW, outW);
         if (columnsFirst <= rowsFirst) {
-            const QImage mid = resampleColumns(source, outW, extentW);
-            result = mid.isNull() ? QImage() : resampleRows(mid, outH, extentH);
+            const QImage mid = resampleColumns(source, outW, extentW, avx2);
+            result = mid.isNull() ? QImage() : resampleRows(mid, outH, extentH, avx2);
         } else {
-            const QImage mid = resampleRows(source, outH, extentH);
-            result = mid.isNull() ? QImage() : resampleColumns(mid, outW, extentW);
+            const QImage mid = resampleRows(source, outH, extentH, avx2);
+            result = mid.isNull() ? QImage() : resampleColumns(mid, outW, extentW, avx2);
         }
     }
     if (!result.isNull()) {

@@ -1,6 +1,7 @@
 #include "engine/loadfit.h"
 #include "engine/picture_decoder.h"
 #include "engine/resample.h"
+#include "engine/resample_p.h"
 
 #include "engine_test_util.h"
 #include "support/pictures.h"
@@ -192,6 +193,34 @@ TEST(Resample, KeepsFlatAreasAndTheSize) {
     const QImage small = mevo::resampleLanczos3(halves, {100, 100});
     EXPECT_EQ(small.pixel(20, 20), QColor(Qt::red).rgb());
     EXPECT_EQ(small.pixel(80, 80), QColor(Qt::yellow).rgb());
+}
+
+// The vector passes must give the plain passes' pictures exactly: sizes whose rows end in
+// part of a vector, shrinking and enlarging, both pass orders and a fractional extent.
+TEST(Resample, VectorAndPlainPassesAgree) {
+    if (!__builtin_cpu_supports("avx2"))
+        GTEST_SKIP() << "no AVX2 on this processor";
+    QImage noisy(203, 157, QImage::Format_ARGB32);
+    quint32 seed = 7;
+    for (int y = 0; y < noisy.height(); ++y)
+        for (int x = 0; x < noisy.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            noisy.setPixel(x, y, seed | (x % 3 == 0 ? 0xFF000000u : 0u));
+        }
+    const struct {
+        QSize size;
+        QSizeF extent;
+    } cases[] = {
+        {{60, 47}, {203, 157}},  {{200, 40}, {203, 157}}, {{37, 150}, {203, 157}},
+        {{203, 80}, {203, 157}}, {{90, 157}, {203, 157}}, {{411, 300}, {203, 157}},
+        {{1, 1}, {203, 157}},    {{67, 52}, {202.4, 156.6}},
+    };
+    for (const auto& c : cases) {
+        const QImage vector = mevo::detail::resampleLanczos3(noisy, c.size, c.extent, true);
+        const QImage plain = mevo::detail::resampleLanczos3(noisy, c.size, c.extent, false);
+        ASSERT_EQ(vector.size(), c.size);
+        EXPECT_EQ(vector, plain) << c.size.width() << "x" << c.size.height();
+    }
 }
 
 // A 45-megapixel photo is over Qt's default allocation limit but well inside the engine's.
