@@ -5,7 +5,6 @@
 //                             to the owning thread costs (well under a millisecond)
 // The pictures are made in a temporary folder when the benchmark starts.
 
-#include "app/app_state.h"
 #include "batch/batch_run.h"
 
 #include <QEventLoop>
@@ -57,16 +56,15 @@ Pictures& pictures() {
     return p;
 }
 
-void runOnce(const QStringList& entries, int jobs, const QString& widthText) {
+void runOnce(const QStringList& entries, int jobs, qint64 width) {
     QTemporaryDir out;
-    AppState state;
     PictureOptions options;
     options.OutputDir = out.path();
     options.NamePrefix = QStringLiteral("R8P_");
     options.quality = 100;
-    options.render.widthText = widthText;
+    options.render.size = TargetSize{width, 0};
     BatchRun run(
-        state, entries, OutputFormat::Jpg, [&](int) { return options; }, {}, jobs);
+        entries, OutputFormat::Jpg, [&](int) { return options; }, {}, jobs);
     QEventLoop loop;
     QObject::connect(&run, &BatchRun::finished, &loop, &QEventLoop::quit);
     run.start();
@@ -78,7 +76,7 @@ void runOnce(const QStringList& entries, int jobs, const QString& widthText) {
 void BM_BatchRun(benchmark::State& state) {
     const QStringList& photos = pictures().photos;
     for (auto _ : state)
-        runOnce(photos, int(state.range(0)), QStringLiteral("600"));
+        runOnce(photos, int(state.range(0)), 600);
     state.counters["pictures/s"] =
         benchmark::Counter(double(photos.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -87,7 +85,7 @@ BENCHMARK(BM_BatchRun)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTi
 void BM_BatchRunOverhead(benchmark::State& state) {
     const QStringList& tiny = pictures().tiny;
     for (auto _ : state)
-        runOnce(tiny, 2, QStringLiteral("8"));
+        runOnce(tiny, 2, 8);
     state.counters["per picture"] =
         benchmark::Counter(double(tiny.size()) * double(state.iterations()),
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

@@ -79,17 +79,23 @@ void setUp() {
     inputs->fullSize = mevo::decodePictureFile(inputs->photo).image;
 }
 
+mevo::RenderSettings at600() {
+    mevo::RenderSettings s;
+    s.size = mevo::TargetSize{600, 0};
+    return s;
+}
+
 mevo::RenderSettings fullSettings() {
     mevo::RenderSettings s;
-    s.widthText = QStringLiteral("600");
+    s.size = mevo::TargetSize{600, 0};
     s.ColorMode = mevo::WeakenBlue; // the "复古(暗黄)" preset
     s.AdjustAmount = 150;
     s.BorderImagePath = inputs->frame;
     s.MarkImagePath = inputs->watermark;
-    s.chkInfoImg = true;
-    s.imagePosition = mevo::BottomRight;
-    s.chkInfoTxt = true;
-    s.textPosition = mevo::TopRight;
+    s.imageMarkOn = true;
+    s.imagePosition = mevo::MarkPosition::BottomRight;
+    s.textMarkOn = true;
+    s.textPosition = mevo::MarkPosition::TopRight;
     s.textMarkStyle.Text = QStringLiteral("Mevo图片批处理");
     s.textMarkStyle.Size = 9;
     s.textMarkStyle.Font = QStringLiteral("WenQuanYi Micro Hei");
@@ -119,12 +125,12 @@ void BM_Resample2xTo600(benchmark::State& state) {
 
 void BM_LoadAndFit600(benchmark::State& state) {
     for (auto _ : state)
-        benchmark::DoNotOptimize(mevo::LoadAndFit(inputs->photo, "600", "0", true));
+        benchmark::DoNotOptimize(mevo::LoadAndFit(inputs->photo, at600()));
 }
 
 void BM_LoadAndFit600_Encode(benchmark::State& state) {
     for (auto _ : state) {
-        const mevo::LoadResult r = mevo::LoadAndFit(inputs->photo, "600", "0", true);
+        const mevo::LoadResult r = mevo::LoadAndFit(inputs->photo, at600());
         benchmark::DoNotOptimize(mevo::encodeJpeg(r.image, 100));
     }
 }
@@ -146,8 +152,8 @@ void BM_DrawMarks600(benchmark::State& state) {
     const int stages = int(state.range(0));
     if (!(stages & 1))
         s.BorderImagePath.clear();
-    s.chkInfoImg = (stages & 2) != 0;
-    s.chkInfoTxt = (stages & 4) != 0;
+    s.imageMarkOn = (stages & 2) != 0;
+    s.textMarkOn = (stages & 4) != 0;
     const QImage base = mevo::resampleLanczos3(inputs->fullSize, QSize(600, 450));
     for (auto _ : state) {
         QImage surface = base.copy();

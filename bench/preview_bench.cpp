@@ -6,8 +6,8 @@
 
 #include "app/frm_main.h"
 #include "app/picture_box.h"
-#include "app/secret_store.h"
-#include "app/settings_store.h"
+#include "core/secret_store.h"
+#include "core/settings_store.h"
 #include "picturelist/picture_list_controller.h"
 #include "preview/preview_controller.h"
 
@@ -126,7 +126,7 @@ void BM_PreviewPictureOnly(benchmark::State& state) {
     mevo::PreviewJob job;
     job.path = w.main->pictureList->path(0);
     job.settings = w.main->renderSettings();
-    job.settings.widthText = QStringLiteral("543");
+    job.settings.size = mevo::TargetSize{543, 0};
     for (auto _ : state)
         benchmark::DoNotOptimize(mevo::PreviewRenderer::run(job));
 }

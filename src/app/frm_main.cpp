@@ -2,11 +2,12 @@
 
 #include "app/frm_option.h"
 #include "app/picture_box.h"
-#include "app/program_folder.h"
 #include "app/run_controller.h"
-#include "app/settings_store.h"
+#include "batch/run_completion.h"
+#include "core/program_folder.h"
+#include "core/rounding.h"
+#include "core/settings_store.h"
 #include "engine/pipeline.h"
-#include "engine/rounding.h"
 #include "look/button_painter.h"
 #include "look/caption_panel.h"
 #include "look/skin_control.h"
@@ -91,11 +92,10 @@ frmMain::frmMain(MainContext context, QWidget* parent) : QMainWindow(parent), ct
     pictureList = std::make_unique<PictureListController>(
         PictureListControls{this, cmdAdds, cmdAdd, cmdClr, cmdDel, lstFile, lFile, mAddDir, mAddFile,
                             mDelFile, mUndoDel, mClear, mLst, mDel, mUndoDelFile, mClr, picImg, imgM},
-        PictureListContext{ctx_.state, ctx_.seams, [this](const QString& text) { ShowStatus(text); },
-                           [this](const QString& key, const QString& value) {
-                               return ctx_.settings.WriteSetting(key, value);
-                           },
-                           &programFolder});
+        PictureListContext{
+            ctx_.state, ctx_.seams, [this](const QString& text) { ShowStatus(text); },
+            [this](Setting key, const QString& value) { return ctx_.settings.setText(key, value); },
+            &programFolder});
     PreviewControls previewControls;
     previewControls.window = this;
     previewControls.picImg = picImg;
@@ -123,12 +123,10 @@ frmMain::frmMain(MainContext context, QWidget* parent) : QMainWindow(parent), ct
     previewControls.mOptMH = mOptMH;
     preview = std::make_unique<PreviewController>(
         previewControls,
-        PreviewContext{ctx_.state, ctx_.seams, *pictureList,
-                       [this](const QString& text) { ShowStatus(text); },
-                       [this](const QString& key, const QString& value) {
-                           return ctx_.settings.WriteSetting(key, value);
-                       },
-                       &programFolder, [this] { return renderSettings(); }, WorkSurface, PreviewOff});
+        PreviewContext{
+            ctx_.state, ctx_.seams, *pictureList, [this](const QString& text) { ShowStatus(text); },
+            [this](Setting key, const QString& value) { return ctx_.settings.setText(key, value); },
+            &programFolder, [this] { return renderSettings(); }, WorkSurface, PreviewOff});
     runs = std::make_unique<RunController>(*this);
 }
 
@@ -409,7 +407,7 @@ void frmMain::Form_Load() {
     s.BorderImagePath.clear();
     s.MarkImagePath.clear();
     const QString folder = programFolder();
-    s.BrowseDir = ctx_.settings.ReadSetting(QStringLiteral("sODIR"), folder);
+    s.BrowseDir = ctx_.settings.text(Setting::sODIR, folder);
     s.OutputDir = folder + QStringLiteral("/zp");
     lOut->setText(QStringLiteral("| 输出:") + s.OutputDir);
 
@@ -426,22 +424,18 @@ void frmMain::Form_Load() {
     fillBorderList();
 
     // 15-16: text watermark and options, converted as typed numbers are
-    auto number = [this](const char* key, int defaultValue, int minimum, int maximum) {
-        const QString text = ctx_.settings.ReadSetting(QLatin1String(key), QString::number(defaultValue));
-        return textToWhole(text, minimum, maximum).value_or(0);
-    };
-    s.TextMarkStyle.Text =
-        ctx_.settings.ReadSetting(QStringLiteral("sText"), QStringLiteral("Mevo图片批处理"));
-    s.TextMarkStyle.Size = static_cast<int>(number("iSize", 9, -32768, 32767));
-    s.TextMarkStyle.Font = ctx_.settings.ReadSetting(QStringLiteral("sFont"), QStringLiteral("宋体"));
+    const SettingsStore& st = ctx_.settings;
+    s.TextMarkStyle.Text = st.text(Setting::sText);
+    s.TextMarkStyle.Size = static_cast<int>(st.whole(Setting::iSize));
+    s.TextMarkStyle.Font = st.text(Setting::sFont);
     s.TextMarkStyle.Color = 0;
-    s.iJPGQ = static_cast<std::uint8_t>(number("iJPGQ", 100, 0, 255));
-    s.iSlideTime = static_cast<int>(number("iSlideTime", 3, -32768, 32767));
-    s.bAutoODir = static_cast<int>(number("bAutoODir", 1, -32768, 32767));
-    s.bAutoURL = static_cast<int>(number("bAutoURL", 1, -32768, 32767));
-    s.bShowURL = static_cast<int>(number("bShowURL", 1, -32768, 32767));
-    s.bShowURLPic = static_cast<int>(number("bShowURLPic", 1, -32768, 32767));
-    s.bSaveErr = static_cast<int>(number("bSaveErr", 1, -32768, 32767));
+    s.iJPGQ = static_cast<std::uint8_t>(st.whole(Setting::iJPGQ));
+    s.iSlideTime = static_cast<int>(st.whole(Setting::iSlideTime));
+    s.bAutoODir = static_cast<int>(st.whole(Setting::bAutoODir));
+    s.bAutoURL = static_cast<int>(st.whole(Setting::bAutoURL));
+    s.bShowURL = static_cast<int>(st.whole(Setting::bShowURL));
+    s.bShowURLPic = static_cast<int>(st.whole(Setting::bShowURLPic));
+    s.bSaveErr = static_cast<int>(st.whole(Setting::bSaveErr));
 
     // 17: the hosted space is the upload target at every start
     useHostedSpace(s, ctx_.hosted);
@@ -482,19 +476,18 @@ void frmMain::cmbBK_Click() {
 RenderSettings frmMain::renderSettings() const {
     const AppState& s = ctx_.state;
     RenderSettings r;
-    r.widthText = txtW->text();
-    r.heightText = txtH->text();
-    r.chkResize = chkResize->isChecked();
+    r.resize = chkResize->isChecked();
+    r.size = parseTargetSize(txtW->text(), txtH->text());
     r.ColorMode = s.ColorMode;
     r.AdjustAmount = s.AdjustAmount;
     r.BlurAmount = s.BlurAmount;
     r.RotateMode = s.RotateMode;
-    r.textPosition = cmbPos->currentIndex();
-    r.imagePosition = cmbPosImg->currentIndex();
+    r.textPosition = markPositionFromIndex(cmbPos->currentIndex());
+    r.imagePosition = markPositionFromIndex(cmbPosImg->currentIndex());
     r.BorderImagePath = s.BorderImagePath;
     r.MarkImagePath = s.MarkImagePath;
-    r.chkInfoImg = chkInfoImg->isChecked();
-    r.chkInfoTxt = chkInfoTxt->isChecked();
+    r.imageMarkOn = chkInfoImg->isChecked();
+    r.textMarkOn = chkInfoTxt->isChecked();
     r.textMarkStyle.Text = s.TextMarkStyle.Text;
     r.textMarkStyle.Size = s.TextMarkStyle.Size;
     r.textMarkStyle.Color = static_cast<std::uint32_t>(s.TextMarkStyle.Color);
@@ -504,31 +497,6 @@ RenderSettings frmMain::renderSettings() const {
     r.ImageMarkX = s.ImageMarkX;
     r.ImageMarkY = s.ImageMarkY;
     return r;
-}
-
-QString frmMain::listEntryPath(int i) const {
-    const QAbstractItemModel* model = lstFile->model();
-    if (!model || i < 0 || i >= model->rowCount())
-        return {};
-    return model->index(i, 0).data(Qt::DisplayRole).toString();
-}
-
-bool frmMain::funImgDone(int i) {
-    return funImgDone(listEntryPath(i));
-}
-
-bool frmMain::funImgDone(const QString& path) {
-    if (PreviewOff)
-        return false;
-    WorkSurface = QImage();
-    const RenderResult r = renderPicture(path, renderSettings());
-    for (const QString& line : r.errorLines)
-        recordError(ctx_.state, line);
-    if (!r.statusText.isEmpty())
-        ShowStatus(r.statusText);
-    WorkSurface = r.image;
-    imgM->setPixmap(r.ok ? QPixmap::fromImage(r.image) : QPixmap());
-    return r.ok;
 }
 
 QString frmMain::statusLineText(const QString& text) {

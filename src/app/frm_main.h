@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/app_state.h"
-#include "app/hosted_space.h"
-#include "app/seams.h"
+#include "core/app_state.h"
+#include "core/hosted_space.h"
+#include "core/seams.h"
 #include "engine/render_settings.h"
 
 #include <QImage>
@@ -71,14 +71,6 @@ public:
 
     // Everything the picture pipeline reads, taken from the controls and the state now.
     RenderSettings renderSettings() const;
-    // The full path of list entry i; empty when there is no such entry.
-    QString listEntryPath(int i) const;
-    // Runs the pipeline on list entry i and leaves the finished picture on the work
-    // surface and in the preview image. Does nothing while PreviewOff is set. Returns
-    // false when no picture was made (its error line and status text are recorded); the
-    // work surface is then empty, so nothing of a failed picture can be saved.
-    bool funImgDone(int i);
-    bool funImgDone(const QString& path);
 
     // Panels
     CaptionPanel* NiceContainr1 = nullptr;

@@ -1,7 +1,7 @@
 #include "app/frm_option.h"
 
-#include "app/app_state.h"
-#include "app/settings_store.h"
+#include "core/app_state.h"
+#include "core/settings_store.h"
 #include "look/button_painter.h"
 #include "look/twips.h"
 
@@ -13,14 +13,6 @@
 #include <cmath>
 
 namespace mevo {
-
-namespace {
-
-QString flagText(const QCheckBox* box) {
-    return box->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
-}
-
-} // namespace
 
 frmOption::frmOption(AppState& state, SettingsStore& settings, QWidget* parent)
     : QDialog(parent), state_(state), settings_(settings) {
@@ -40,7 +32,7 @@ frmOption::frmOption(AppState& state, SettingsStore& settings, QWidget* parent)
     Label1 = autoLabel(Frame1, "Label1", QStringLiteral("输出JPG图片质量(0-100,图片质量越好所占空间越大):"),
                        180, 360);
     hsOpt[0] = place(new QSlider(Qt::Horizontal, Frame1), "hsOpt_0", 420, 645, 3000, 285);
-    hsOpt[0]->setRange(1, 100);
+    hsOpt[0]->setRange(kMinJpegQuality, kMaxJpegQuality);
     lblOpt[0] = autoLabel(Frame1, "lblOpt_0", QStringLiteral("100"), 3540, 705);
     Label2 = autoLabel(Frame1, "Label2", QStringLiteral("幻灯片播放时图片切换时间间隔(1-60秒):"), 180, 1080);
     hsOpt[1] = place(new QSlider(Qt::Horizontal, Frame1), "hsOpt_1", 435, 1365, 3000, 300);
@@ -92,21 +84,21 @@ void frmOption::hsOpt_Change(int index) {
 
 void frmOption::cmdOK_Click() {
     state_.iJPGQ = static_cast<std::uint8_t>(hsOpt[0]->value());
-    settings_.WriteSetting(QStringLiteral("iJPGQ"), QString::number(state_.iJPGQ));
+    settings_.setWhole(Setting::iJPGQ, state_.iJPGQ);
     state_.iSlideTime = hsOpt[1]->value();
-    settings_.WriteSetting(QStringLiteral("iSlideTime"), QString::number(state_.iSlideTime));
+    settings_.setWhole(Setting::iSlideTime, state_.iSlideTime);
     const struct {
         int AppState::*field;
         QCheckBox* box;
-        const char* key;
-    } flags[] = {{&AppState::bAutoODir, chkAutoODir, "bAutoODir"},
-                 {&AppState::bAutoURL, chkAutoURL, "bAutoURL"},
-                 {&AppState::bShowURL, chkShowURL, "bShowURL"},
-                 {&AppState::bShowURLPic, chkShowURLPic, "bShowURLPic"},
-                 {&AppState::bSaveErr, chkSaveErr, "bSaveErr"}};
+        Setting key;
+    } flags[] = {{&AppState::bAutoODir, chkAutoODir, Setting::bAutoODir},
+                 {&AppState::bAutoURL, chkAutoURL, Setting::bAutoURL},
+                 {&AppState::bShowURL, chkShowURL, Setting::bShowURL},
+                 {&AppState::bShowURLPic, chkShowURLPic, Setting::bShowURLPic},
+                 {&AppState::bSaveErr, chkSaveErr, Setting::bSaveErr}};
     for (const auto& f : flags) {
         state_.*f.field = f.box->isChecked() ? 1 : 0;
-        settings_.WriteSetting(QLatin1String(f.key), flagText(f.box));
+        settings_.setFlag(f.key, f.box->isChecked());
     }
     accept();
 }

@@ -1,9 +1,10 @@
 #include "app/frm_main.h"
-#include "app/hosted_space.h"
-#include "app/program_folder.h"
-#include "app/secret_store.h"
-#include "app/settings_store.h"
+#include "app/qt_seams.h"
 #include "app/single_instance.h"
+#include "core/hosted_space.h"
+#include "core/program_folder.h"
+#include "core/secret_store.h"
+#include "core/settings_store.h"
 
 #include <QApplication>
 #include <QScopeGuard>

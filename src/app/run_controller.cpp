@@ -1,16 +1,16 @@
 #include "app/run_controller.h"
 
+#include "app/frm_ftp.h"
 #include "app/frm_main.h"
-#include "app/hosted_space.h"
-#include "app/program_folder.h"
-#include "app/secret_store.h"
-#include "app/settings_store.h"
 #include "batch/batch_run.h"
-#include "batch/frm_ftp.h"
 #include "batch/output_name.h"
 #include "batch/run_completion.h"
 #include "batch/run_rules.h"
 #include "batch/upload.h"
+#include "core/hosted_space.h"
+#include "core/program_folder.h"
+#include "core/secret_store.h"
+#include "core/settings_store.h"
 #include "ftp/ftp_transfer.h"
 #include "picturelist/picture_list_controller.h"
 #include "shell/launchers.h"
@@ -28,10 +28,6 @@
 #include <QPushButton>
 
 namespace mevo {
-
-namespace {
-const QString kPasswordKey = QStringLiteral("FtpPSW");
-}
 
 RunController::RunController(frmMain& window) : QObject(&window), w_(window) {
     showModal = [](QDialog& dialog) { return dialog.exec(); };
@@ -65,8 +61,8 @@ void RunController::connectControls() {
 
     // The menu links and the companion programs.
     Launcher& launcher = *w_.context().seams.launcher;
-    const QString makerBase = w_.context().settings.read(kLinksGroup, kMakerBaseKey,
-                                                         defaultMakerBase(w_.context().hosted.HostedWebHost));
+    const QString makerBase =
+        w_.context().settings.text(Setting::MakerBase, defaultMakerBase(w_.context().hosted.HostedWebHost));
     const std::pair<QAction*, WebLink> links[] = {
         {w_.mNTaoBao, WebLink::TaoBao}, {w_.mNPP, WebLink::PaiPai},       {w_.mNYouA, WebLink::YouA},
         {w_.mNEQu, WebLink::EQu},       {w_.mReadMe, WebLink::UserGuide}, {w_.mHWeb, WebLink::MakerSite},
@@ -132,7 +128,6 @@ void RunController::cmdDone_Click() {
 }
 
 void RunController::startRun() {
-    AppState& s = w_.state();
     w_.cmdStop->setEnabled(true);
     w_.cmdDone->setEnabled(false);
     w_.PreviewOff = false;
@@ -155,11 +150,11 @@ void RunController::startRun() {
         o.NamePrefix = st.NamePrefix;
         o.quality = st.iJPGQ;
         o.uploadOn = w_.chkFtp->isChecked();
-        o.target = uploadTargetFrom(st);
+        o.target = {st.FtpName, st.FtpUser, st.FtpPSW, st.WebRootDir, st.UploadFolder, st.HttpBase};
         return o;
     };
     Clock* clock = w_.context().seams.clock;
-    run_ = std::make_unique<BatchRun>(s, entries, format, options,
+    run_ = std::make_unique<BatchRun>(entries, format, options,
                                       ftpUploadHook([clock] { return clock->now(); }), jobs);
     connect(run_.get(), &BatchRun::progress, this,
             [this](int done, int count) { w_.cmdDone->setText(progressCaption(done, count)); });
@@ -182,6 +177,25 @@ void RunController::runFinished() {
         const QString source = run_->entries().value(index);
         return index < list.count() && list.path(index) == source ? list.caption(index) : QString();
     });
+    // What the run produced joins what the window has recorded since the last run ended.
+    AppState& s = w_.state();
+    const RunLog log = run_->takeLog();
+    for (const QString& line : log.errorLines)
+        recordError(s, line);
+    s.UploadedUrls += log.uploadedUrls;
+    s.UploadedCount += int(log.uploadedUrls.size());
+
+    CompletionOptions options;
+    options.outputDir = s.OutputDir;
+    options.uploadOn = w_.chkFtp->isChecked();
+    options.openOutputFolder = s.bAutoODir != 0;
+    options.openPage = s.bAutoURL != 0;
+    options.pageShowsUrls = s.bShowURL != 0;
+    options.pageShowsPictures = s.bShowURLPic != 0;
+    options.saveErrorLog = s.bSaveErr != 0;
+    options.hadErrors = s.HadErrors;
+    options.errorLogText = s.ErrorLogText;
+    options.uploads = uploads;
     CompletionSeams seams;
     seams.launcher = w_.context().seams.launcher;
     seams.dialogs = w_.context().seams.dialogs;
@@ -190,7 +204,11 @@ void RunController::runFinished() {
         if (w_.isMinimized())
             w_.showNormal();
     };
-    const CompletionResult done = CompleteRun(w_.state(), w_.chkFtp->isChecked(), uploads, seams);
+    const CompletionResult done = CompleteRun(options, seams);
+    s.ErrorLogText.clear();
+    s.HadErrors = false;
+    s.UploadedUrls.clear();
+    s.UploadedCount = 0;
     w_.ShowStatus(done.message);
     w_.cmdDone->setText(kStartCaption);
     w_.cmdDone->setEnabled(true);
@@ -212,16 +230,15 @@ void RunController::mSetFtp_Click() {
     FtpSettingsContext fc{
         w_.state(),
         *c.seams.dialogs,
-        [&c](const QString& key) { return c.settings.ReadSetting(key, QString()); },
-        [&c](const QString& key, const QString& value) { return c.settings.WriteSetting(key, value); },
-        [&c] { return c.secrets.lookup(kPasswordKey); },
-        [&c](const QString& password) { return c.secrets.store(kPasswordKey, password); },
+        [&c](Setting key) { return c.settings.text(key); },
+        [&c](Setting key, const QString& value) { return c.settings.setText(key, value); },
+        [&c] { return c.secrets.lookup(settingKey(Setting::FtpPSW)); },
+        [&c](const QString& password) { return c.secrets.store(settingKey(Setting::FtpPSW), password); },
         [this, &c] { useHostedSpace(w_.state(), c.hosted); },
         [this](const QString& text) { w_.ShowStatus(text); },
         [&c] {
-            OpenWebLink(
-                *c.seams.launcher, WebLink::NetworkHelp,
-                c.settings.read(kLinksGroup, kMakerBaseKey, defaultMakerBase(c.hosted.HostedWebHost)));
+            OpenWebLink(*c.seams.launcher, WebLink::NetworkHelp,
+                        c.settings.text(Setting::MakerBase, defaultMakerBase(c.hosted.HostedWebHost)));
         },
         w_.chkFtp};
     frmFtp dialog(fc, &w_);

@@ -54,10 +54,10 @@ struct BatchRun::Saved {
     UploadOutcome upload;
 };
 
-BatchRun::BatchRun(AppState& state, QStringList entries, OutputFormat format, OptionsProvider options,
-                   UploadHook upload, int jobs, QObject* parent)
-    : QObject(parent), state_(state), entries_(std::move(entries)), format_(format),
-      options_(std::move(options)), upload_(std::move(upload)), jobs_(jobs > 0 ? jobs : defaultJobs()),
+BatchRun::BatchRun(QStringList entries, OutputFormat format, OptionsProvider options, UploadHook upload,
+                   int jobs, QObject* parent)
+    : QObject(parent), entries_(std::move(entries)), format_(format), options_(std::move(options)),
+      upload_(std::move(upload)), jobs_(jobs > 0 ? jobs : defaultJobs()),
       cancelled_(std::make_shared<std::atomic<bool>>(false)) {
     ahead_ = jobs_ * kAheadPerWorker;
     renderPool_.setMaxThreadCount(jobs_);
@@ -93,10 +93,8 @@ void BatchRun::requestStop() {
 
 QList<UploadedPicture> BatchRun::uploadedPictures(const std::function<QString(int)>& captionOf) const {
     QList<UploadedPicture> pictures;
-    const qsizetype n = std::min<qsizetype>(
-        {qsizetype(state_.UploadedCount), state_.UploadedUrls.size(), uploadSources_.size()});
-    for (qsizetype k = 0; k < n; ++k)
-        pictures.append({state_.UploadedUrls[k], captionOf ? captionOf(uploadSources_[k]) : QString()});
+    for (qsizetype k = 0; k < log_.uploadedUrls.size(); ++k)
+        pictures.append({log_.uploadedUrls[k], captionOf ? captionOf(log_.uploadSources[k]) : QString()});
     return pictures;
 }
 
@@ -233,17 +231,13 @@ void BatchRun::savedOne(std::shared_ptr<Work> work, std::shared_ptr<Saved> saved
     if (!saved->saveErrorLine.isEmpty())
         report.errorLines << saved->saveErrorLine;
     report.errorLines += saved->upload.errorLines;
-    for (const QString& line : std::as_const(report.errorLines))
-        recordError(state_, line);
+    log_.errorLines += report.errorLines;
     if (!saved->upload.url.isEmpty()) {
         report.uploadedUrl = saved->upload.url;
-        if (state_.UploadedUrls.size() > state_.UploadedCount)
-            state_.UploadedUrls[state_.UploadedCount] = saved->upload.url;
-        else
-            state_.UploadedUrls.append(saved->upload.url);
-        ++state_.UploadedCount;
-        uploadSources_.append(work->index);
+        log_.uploadedUrls.append(saved->upload.url);
+        log_.uploadSources.append(work->index);
     }
+    log_.reports.append(report);
     if (saved->written)
         ++written_;
     ++done_;

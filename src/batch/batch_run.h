@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/app_state.h"
 #include "batch/output_name.h"
 #include "batch/picurl_page.h"
 #include "batch/upload.h"
@@ -15,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 
 namespace mevo {
 
@@ -41,13 +41,27 @@ struct PictureReport {
     QString uploadedUrl;    // the address recorded for it, if any
 };
 
+// What a run produced, kept by the run and handed over when it ends.
+struct RunLog {
+    // Every picture's error lines in list order, each ending in CR LF.
+    QStringList errorLines;
+    // The addresses recorded for uploaded pictures, in upload order, and the list position
+    // each one came from.
+    QStringList uploadedUrls;
+    QList<int> uploadSources;
+    // One report per picture that was done, in list order.
+    QList<PictureReport> reports;
+
+    bool hadErrors() const { return !errorLines.isEmpty(); }
+};
+
 // One batch run over a fixed list of pictures, driven the same way by the main window and by
 // mevobatch-cli.
 //
 // Pictures are rendered and encoded on worker threads, a few ahead of the one being saved.
 // Saving and uploading happen on one saving thread, strictly in list order, and everything
-// that touches AppState (error lines, addresses) or the caller (signals) happens on the
-// thread that owns the run, again in list order: the files, the error text and the
+// that reaches the run log (error lines, addresses) or the caller (signals) happens on the
+// thread that owns the run, again in list order: the files, the error lines and the
 // addresses are those of a run that did one picture after the other.
 //
 // The options provider is called on the owning thread when a picture is started, so a
@@ -62,8 +76,8 @@ public:
     using OptionsProvider = std::function<PictureOptions(int index)>;
 
     // jobs <= 0: one worker per core.
-    BatchRun(AppState& state, QStringList entries, OutputFormat format, OptionsProvider options,
-             UploadHook upload = {}, int jobs = 0, QObject* parent = nullptr);
+    BatchRun(QStringList entries, OutputFormat format, OptionsProvider options, UploadHook upload = {},
+             int jobs = 0, QObject* parent = nullptr);
     // Waits for the worker and saving threads; what they finish is dropped.
     ~BatchRun() override;
 
@@ -81,9 +95,10 @@ public:
     const QStringList& entries() const { return entries_; }
     int jobs() const { return jobs_; }
 
-    // The list position each address recorded by this run came from, in the order of
-    // AppState::UploadedUrls.
-    const QList<int>& uploadSources() const { return uploadSources_; }
+    // What the run has produced so far; complete once finished() was sent.
+    const RunLog& log() const { return log_; }
+    // Hands the log over, leaving the run's own empty.
+    RunLog takeLog() { return std::exchange(log_, RunLog{}); }
     // The run's uploads for PicURL.htm, each address with the caption of its own picture.
     QList<UploadedPicture> uploadedPictures(const std::function<QString(int index)>& captionOf) const;
 
@@ -111,7 +126,6 @@ private:
     static void saveOne(const Work& work, Saved& saved, OutputFormat format, const UploadHook& upload,
                         std::shared_ptr<std::atomic<bool>> cancelled);
 
-    AppState& state_;
     const QStringList entries_;
     const OutputFormat format_;
     OptionsProvider options_;
@@ -137,7 +151,7 @@ private:
     int written_ = 0;
     qint64 heldBytes_ = 0;
     std::map<int, std::shared_ptr<Work>> ready_;
-    QList<int> uploadSources_;
+    RunLog log_;
 };
 
 } // namespace mevo

@@ -1,7 +1,7 @@
 #include "batch/run_completion.h"
 
-#include "app/seams.h"
 #include "batch/output_files.h"
+#include "core/seams.h"
 #include "shell/launchers.h"
 
 namespace mevo {
@@ -17,36 +17,29 @@ QString viewErrorLogQuestion(const QString& outputDir) {
     return kErrorsSavedTo + errorLogPath(outputDir) + QStringLiteral("。\r\n") + kViewLogNow;
 }
 
-CompletionResult CompleteRun(AppState& state, bool uploadOn, const QList<UploadedPicture>& uploads,
-                             const CompletionSeams& seams) {
+CompletionResult CompleteRun(const CompletionOptions& o, const CompletionSeams& seams) {
     CompletionResult result;
-    const QString outputDir = state.OutputDir;
+    const QString& outputDir = o.outputDir;
 
-    if (uploadOn)
-        result.pageWritten = funCreateHtm(outputDir, uploads, state.bShowURL != 0, state.bShowURLPic != 0);
-    if (state.bAutoODir != 0 && seams.launcher)
+    if (o.uploadOn)
+        result.pageWritten = funCreateHtm(outputDir, o.uploads, o.pageShowsUrls, o.pageShowsPictures);
+    if (o.openOutputFolder && seams.launcher)
         RunWindowsProgram(*seams.launcher, kFileManager, outputDir);
-    if (uploadOn && state.bAutoURL != 0 && result.pageWritten && seams.launcher)
+    if (o.uploadOn && o.openPage && result.pageWritten && seams.launcher)
         OpenWebPage(*seams.launcher, picUrlPagePath(outputDir));
-    result.message = uploadOn ? kDoneUploaded : kDoneSaved;
+    result.message = o.uploadOn ? kDoneUploaded : kDoneSaved;
 
     if (seams.restoreWindow)
         seams.restoreWindow();
 
-    result.logText = state.ErrorLogText;
-    if (state.HadErrors && state.bSaveErr != 0) {
+    if (o.hadErrors && o.saveErrorLog) {
         result.logWanted = true;
-        result.logError = writeErrorLog(outputDir, state.ErrorLogText);
+        result.logError = writeErrorLog(outputDir, o.errorLogText);
         if (result.logError.isEmpty() && seams.dialogs &&
             seams.dialogs->question(seams.parent, viewErrorLogQuestion(outputDir)) && seams.launcher)
             RunWindowsProgram(*seams.launcher, kTextEditor, errorLogPath(outputDir));
         result.message += kDoneWithErrors;
     }
-
-    state.ErrorLogText.clear();
-    state.HadErrors = false;
-    state.UploadedUrls.clear();
-    state.UploadedCount = 0;
     return result;
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/app_state.h"
 #include "batch/picurl_page.h"
 
 #include <QList>
@@ -29,17 +28,32 @@ struct CompletionResult {
     bool pageWritten = false;
     bool logWanted = false; // errors were recorded and bSaveErr is on
     QString logError;       // why ErrorLog.txt could not be written; empty when it was (or was not wanted)
-    QString logText;        // the error text the run ended with (before it was cleared)
 };
 
-// The end of a run, after the last picture or a stop: PicURL.htm for an upload run
-// (uploadOn is chkFtp as it is now), the output folder and the page opened as the options
-// say, the window restored, ErrorLog.txt written and offered for viewing, and the run's
-// bookkeeping in AppState cleared. The page is opened only when it was written, and the
+// What the end of a run needs to know, taken when the run has ended.
+struct CompletionOptions {
+    QString outputDir;
+    bool uploadOn = false;         // chkFtp as it is now
+    bool openOutputFolder = true;  // bAutoODir
+    bool openPage = true;          // bAutoURL
+    bool pageShowsUrls = true;     // bShowURL
+    bool pageShowsPictures = true; // bShowURLPic
+    bool saveErrorLog = true;      // bSaveErr
+    // Whether errors were recorded, and the text ErrorLog.txt is to hold.
+    bool hadErrors = false;
+    QString errorLogText;
+    QList<UploadedPicture> uploads;
+};
+
+// The end of a run, after the last picture or a stop: PicURL.htm for an upload run, the
+// output folder and the page opened as the options say, the window restored, ErrorLog.txt
+// written and offered for viewing. The page is opened only when it was written, and the
 // question about the log is asked only when the log was written: neither may show what an
-// earlier run left behind.
-CompletionResult CompleteRun(AppState& state, bool uploadOn, const QList<UploadedPicture>& uploads,
-                             const CompletionSeams& seams);
+// earlier run left behind. The caller clears its own bookkeeping of the run.
+CompletionResult CompleteRun(const CompletionOptions& options, const CompletionSeams& seams);
+
+// The header line of the first run's ErrorLog.txt after the program started.
+inline const QString kErrorLogHeader = QStringLiteral("在本次操作过程中产生下列错误,敬请检查相关图片:\r\n");
 
 inline const QString kDoneSaved = QStringLiteral("【提示】处理完毕！图片已保存到输出目录。");
 inline const QString kDoneUploaded = QStringLiteral("【提示】处理完毕！图片已保存到输出目录并上传到网络。");

@@ -2,10 +2,6 @@
 
 namespace mevo {
 
-UploadTarget uploadTargetFrom(const AppState& state) {
-    return {state.FtpName, state.FtpUser, state.FtpPSW, state.WebRootDir, state.UploadFolder, state.HttpBase};
-}
-
 UploadHook ftpUploadHook(std::function<QDateTime()> now) {
     return [now = std::move(now)](const UploadRequest& request) {
         FtpOptions options;

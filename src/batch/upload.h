@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/app_state.h"
 #include "ftp/ftp_transfer.h"
 
 #include <QDateTime>
@@ -9,10 +8,6 @@
 #include <functional>
 
 namespace mevo {
-
-// The six connection fields of AppState, copied when a picture starts so that the network
-// settings window can change them for the pictures that follow.
-UploadTarget uploadTargetFrom(const AppState& state);
 
 struct UploadRequest {
     QString localPath;  // the saved picture

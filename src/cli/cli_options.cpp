@@ -1,8 +1,8 @@
 #include "cli/cli_options.h"
 
-#include "app/settings_store.h"
 #include "batch/run_rules.h"
-#include "engine/rounding.h"
+#include "core/rounding.h"
+#include "core/settings_store.h"
 
 #include <QCommandLineParser>
 #include <QFileInfo>
@@ -15,23 +15,13 @@ namespace {
 
 // Defaults of the main window's controls and of the settings the window reads at start.
 const QString kDefaultPrefix = QStringLiteral("R8P_");
-const QString kDefaultFont = QStringLiteral("宋体");
-constexpr int kDefaultQuality = 100;
-constexpr int kDefaultTextSize = 9;
 // Where a watermark goes when its switch is ticked in the window: the text in the centre,
 // the picture at the top right.
-constexpr int kTextSwitchPosition = Centre;
-constexpr int kImageSwitchPosition = TopRight;
+constexpr MarkPosition kTextSwitchPosition = MarkPosition::Centre;
+constexpr MarkPosition kImageSwitchPosition = MarkPosition::TopRight;
 
 constexpr std::int64_t kInt32Min = std::numeric_limits<std::int32_t>::min();
 constexpr std::int64_t kInt32Max = std::numeric_limits<std::int32_t>::max();
-
-int settingNumber(const SettingsStore& settings, const char* key, int defaultValue, std::int64_t minimum,
-                  std::int64_t maximum) {
-    const QString text = settings.ReadSetting(QLatin1String(key), QString::number(defaultValue));
-    // A stored value that does not convert gives 0, as it does in the window.
-    return int(textToWhole(text, minimum, maximum).value_or(0));
-}
 
 struct Parser {
     QCommandLineParser p;
@@ -95,16 +85,18 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments, const SettingsS
     RenderSettings& r = o.render;
 
     o.outputDir = programFolder + QStringLiteral("/zp");
-    o.quality = settingNumber(settings, "iJPGQ", kDefaultQuality, 0, 255);
+    // A stored value that does not convert gives 0, as it does in the window.
+    o.quality = int(settings.whole(Setting::iJPGQ));
     o.prefix = kDefaultPrefix;
-    o.bSaveErr = settingNumber(settings, "bSaveErr", 1, -32768, 32767);
-    o.bShowURL = settingNumber(settings, "bShowURL", 1, -32768, 32767);
-    o.bShowURLPic = settingNumber(settings, "bShowURLPic", 1, -32768, 32767);
-    r.textMarkStyle.Size = settingNumber(settings, "iSize", kDefaultTextSize, -32768, 32767);
-    r.textMarkStyle.Font = settings.ReadSetting(QStringLiteral("sFont"), kDefaultFont);
+    o.bSaveErr = int(settings.whole(Setting::bSaveErr));
+    o.bShowURL = int(settings.whole(Setting::bShowURL));
+    o.bShowURLPic = int(settings.whole(Setting::bShowURLPic));
+    r.textMarkStyle.Size = int(settings.whole(Setting::iSize));
+    r.textMarkStyle.Font = settings.text(Setting::sFont);
     r.textMarkStyle.Color = 0;
-    r.textPosition = -1;
-    r.imagePosition = -1;
+    // No position chosen in the lists is drawn like a custom place.
+    r.textPosition = MarkPosition::Custom;
+    r.imagePosition = MarkPosition::Custom;
 
     Parser ps;
     QCommandLineParser& p = ps.p;
@@ -161,16 +153,16 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments, const SettingsS
     // Giving one side makes the other follow the picture's aspect, as clicking into one of
     // the size boxes sets the other to 0.
     if (p.isSet(width) && ps.whole(width, 0, kInt32Max))
-        r.widthText = p.value(width).trimmed();
+        o.widthText = p.value(width).trimmed();
     if (p.isSet(height) && ps.whole(height, 0, kInt32Max))
-        r.heightText = p.value(height).trimmed();
+        o.heightText = p.value(height).trimmed();
     if (p.isSet(width) && !p.isSet(height))
-        r.heightText = QStringLiteral("0");
+        o.heightText = QStringLiteral("0");
     if (p.isSet(height) && !p.isSet(width))
-        r.widthText = QStringLiteral("0");
-    r.chkResize = !p.isSet(keepSize);
-    if (r.chkResize && textToWhole(r.widthText, 0, kInt32Max) == 0 &&
-        textToWhole(r.heightText, 0, kInt32Max) == 0)
+        o.widthText = QStringLiteral("0");
+    r.resize = !p.isSet(keepSize);
+    r.size = parseTargetSize(o.widthText, o.heightText);
+    if (r.resize && r.size && r.size->width == 0 && r.size->height == 0)
         ps.fail(kBothSizesZero);
 
     if (p.isSet(format)) {
@@ -181,13 +173,13 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments, const SettingsS
             ps.fail(QStringLiteral("--format: '%1' is neither jpg nor bmp").arg(p.value(format)));
     }
     if (p.isSet(quality))
-        o.quality = int(ps.whole(quality, 0, 100).value_or(o.quality));
+        o.quality = int(ps.whole(quality, kMinJpegQuality, kMaxJpegQuality).value_or(o.quality));
     if (p.isSet(prefix))
         o.prefix = p.value(prefix);
     o.renameOn = !p.isSet(sourceNames);
 
     if (p.isSet(text)) {
-        r.chkInfoTxt = true;
+        r.textMarkOn = true;
         r.textMarkStyle.Text = p.value(text);
         r.textPosition = kTextSwitchPosition;
     } else if (p.isSet(textPos) || p.isSet(textAt) || p.isSet(textFont) || p.isSet(textSize) ||
@@ -197,10 +189,10 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments, const SettingsS
     if (p.isSet(textPos) && p.isSet(textAt))
         ps.fail(QStringLiteral("give --text-pos or --text-at, not both"));
     if (p.isSet(textPos))
-        r.textPosition = int(ps.whole(textPos, 0, 5).value_or(r.textPosition));
+        r.textPosition = MarkPosition(ps.whole(textPos, 0, 5).value_or(int(r.textPosition)));
     if (p.isSet(textAt)) {
         if (const auto at = ps.place(textAt)) {
-            r.textPosition = Custom;
+            r.textPosition = MarkPosition::Custom;
             std::tie(r.TextMarkX, r.TextMarkY) = *at;
         }
     }
@@ -221,7 +213,7 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments, const SettingsS
     }
 
     if (p.isSet(mark)) {
-        r.chkInfoImg = true;
+        r.imageMarkOn = true;
         r.MarkImagePath = ps.existingFile(mark);
         r.imagePosition = kImageSwitchPosition;
     } else if (p.isSet(markPos) || p.isSet(markAt)) {
@@ -230,10 +222,10 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments, const SettingsS
     if (p.isSet(markPos) && p.isSet(markAt))
         ps.fail(QStringLiteral("give --mark-pos or --mark-at, not both"));
     if (p.isSet(markPos))
-        r.imagePosition = int(ps.whole(markPos, 0, 5).value_or(r.imagePosition));
+        r.imagePosition = MarkPosition(ps.whole(markPos, 0, 5).value_or(int(r.imagePosition)));
     if (p.isSet(markAt)) {
         if (const auto at = ps.place(markAt)) {
-            r.imagePosition = Custom;
+            r.imagePosition = MarkPosition::Custom;
             std::tie(r.ImageMarkX, r.ImageMarkY) = *at;
         }
     }
@@ -286,7 +278,7 @@ QString cliUsage() {
         "  -H, --height N          height in pixels; the width follows unless -W is given too\n"
         "      --keep-size         keep every picture's own size (resizing off)\n"
         "  -f, --format jpg|bmp    output format (default jpg)\n"
-        "  -q, --quality N         JPEG quality 0-100 (default: the setting iJPGQ, else 100)\n"
+        "  -q, --quality N         JPEG quality 1-100 (default: the stored setting, else 100)\n"
         "      --prefix TEXT       name prefix; the list position follows with four digits (default R8P_)\n"
         "      --source-names      name each result after its source instead (renaming off)\n"
         "      --text TEXT         text watermark on, in the centre unless placed\n"

@@ -31,6 +31,9 @@ struct CliOptions {
     int quality = 100;
     bool renameOn = true;
     QString prefix = QStringLiteral("R8P_");
+    // The size as given, for the checks before a run; render.size holds it as numbers.
+    QString widthText = QStringLiteral("600");
+    QString heightText = QStringLiteral("0");
     RenderSettings render;
 
     bool upload = false;

@@ -1,16 +1,16 @@
 // mevobatch-cli: the batch run of mevobatch without a window, for scripts and automation.
 
-#include "app/hosted_space.h"
-#include "app/program_folder.h"
-#include "app/seams.h"
-#include "app/secret_store.h"
-#include "app/settings_store.h"
 #include "batch/batch_run.h"
 #include "batch/output_files.h"
 #include "batch/run_completion.h"
 #include "batch/run_rules.h"
 #include "cli/cli_options.h"
 #include "cli/intake.h"
+#include "core/hosted_space.h"
+#include "core/program_folder.h"
+#include "core/seams.h"
+#include "core/secret_store.h"
+#include "core/settings_store.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -137,7 +137,7 @@ struct ResolvedTarget {
 ResolvedTarget resolveUploadTarget(const CliOptions& o, const SettingsStore& settings) {
     ResolvedTarget r;
     UploadTarget& t = r.target;
-    const QString storedName = settings.ReadSetting(QStringLiteral("FtpName"), QString());
+    const QString storedName = settings.text(Setting::FtpName);
     const bool ownServer = o.ftpUrl.has_value() || !storedName.isEmpty();
     if (!ownServer) {
         const HostedSpace h = loadHostedSpace(settings);
@@ -161,8 +161,8 @@ ResolvedTarget resolveUploadTarget(const CliOptions& o, const SettingsStore& set
     if (name.endsWith(QLatin1Char('/')) && name != QLatin1String("ftp://"))
         name.chop(1);
     t.FtpName = name;
-    t.FtpUser = o.ftpUser.value_or(settings.ReadSetting(QStringLiteral("FtpUser"), QString()));
-    QString folder = o.ftpDir.value_or(settings.ReadSetting(QStringLiteral("FtpDir"), QString()));
+    t.FtpUser = o.ftpUser.value_or(settings.text(Setting::FtpUser));
+    QString folder = o.ftpDir.value_or(settings.text(Setting::FtpDir));
     if (folder.endsWith(QLatin1Char('/')))
         folder.chop(1);
     const qsizetype slash = folder.lastIndexOf(QLatin1Char('/'));
@@ -177,7 +177,7 @@ ResolvedTarget resolveUploadTarget(const CliOptions& o, const SettingsStore& set
         t.FtpPSW = qEnvironmentVariable(kPasswordVariable);
     } else {
         SecretStore secrets;
-        t.FtpPSW = secrets.lookup(QStringLiteral("FtpPSW")).value_or(QString());
+        t.FtpPSW = secrets.lookup(settingKey(Setting::FtpPSW)).value_or(QString());
     }
     if (t.FtpUser.isEmpty())
         r.error = QStringLiteral("no FTP user: give --ftp-user or keep one in the network settings");
@@ -222,7 +222,7 @@ int main(int argc, char** argv) {
     }
 
     // Text needs fonts, and fonts need a QGuiApplication; it never needs a display.
-    const bool needsFonts = o.render.chkInfoTxt && !o.render.textMarkStyle.Text.isEmpty();
+    const bool needsFonts = o.render.textMarkOn && !o.render.textMarkStyle.Text.isEmpty();
     if (needsFonts && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     std::unique_ptr<QCoreApplication> app;
@@ -240,8 +240,8 @@ int main(int argc, char** argv) {
     const ResolvedTarget resolved = o.upload ? resolveUploadTarget(o, settings) : ResolvedTarget{};
     const UploadTarget& target = resolved.target;
 
-    const StartCheck check = checkBeforeRun(int(intake.entries.size()), o.render.widthText,
-                                            o.render.heightText, o.outputDir, o.upload, target.FtpName);
+    const StartCheck check = checkBeforeRun(int(intake.entries.size()), o.widthText, o.heightText,
+                                            o.outputDir, o.upload, target.FtpName);
     if (check.refusal != StartRefusal::None)
         return usageError(check.message);
     if (!resolved.error.isEmpty())
@@ -260,15 +260,6 @@ int main(int argc, char** argv) {
             QStringLiteral("mevobatch-cli: the output folder %1 cannot be created; no picture can be saved")
                 .arg(o.outputDir));
 
-    AppState state;
-    state.ErrorLogText = kErrorLogHeader;
-    state.OutputDir = o.outputDir;
-    state.NamePrefix = o.prefix;
-    state.iJPGQ = std::uint8_t(o.quality);
-    state.bSaveErr = o.bSaveErr;
-    state.bShowURL = o.bShowURL;
-    state.bShowURLPic = o.bShowURLPic;
-
     PictureOptions options;
     options.render = o.render;
     options.OutputDir = o.outputDir;
@@ -279,7 +270,7 @@ int main(int argc, char** argv) {
     options.target = target;
 
     BatchRun run(
-        state, intake.entries, o.format, [&options](int) { return options; }, upload, o.jobs);
+        intake.entries, o.format, [&options](int) { return options; }, upload, o.jobs);
     bool anyError = false;
     QObject::connect(&run, &BatchRun::pictureDone, [&](const PictureReport& report) {
         anyError = anyError || !report.errorLines.isEmpty() || !report.written;
@@ -303,7 +294,18 @@ int main(int argc, char** argv) {
     QCoreApplication::exec();
     printer.clearBar();
 
-    const CompletionResult done = CompleteRun(state, o.upload, run.uploadedPictures({}), CompletionSeams{});
+    CompletionOptions completion;
+    completion.outputDir = o.outputDir;
+    completion.uploadOn = o.upload;
+    completion.openOutputFolder = false;
+    completion.openPage = false;
+    completion.pageShowsUrls = o.bShowURL != 0;
+    completion.pageShowsPictures = o.bShowURLPic != 0;
+    completion.saveErrorLog = o.bSaveErr != 0;
+    completion.hadErrors = run.log().hadErrors();
+    completion.errorLogText = kErrorLogHeader + run.log().errorLines.join(QString());
+    completion.uploads = run.uploadedPictures({});
+    const CompletionResult done = CompleteRun(completion, CompletionSeams{});
     if (done.logWanted) {
         if (done.logError.isEmpty())
             printer.note(

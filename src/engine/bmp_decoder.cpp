@@ -174,6 +174,15 @@ LoadError readHeader(const uchar* d, qint64 n, Header& h) {
     return LoadError::None;
 }
 
+bool isRunLength(const Header& h) {
+    return h.compression == BiRle4 || h.compression == BiRle8;
+}
+
+// Run-length pictures may skip pixels, which stay transparent.
+bool hasAlpha(const Header& h) {
+    return isRunLength(h) || h.masks[3] != 0;
+}
+
 // Turns the index pictures (and run-length data) into a colour table of 256 entries;
 // indexes past the file's palette are black.
 LoadError readPalette(const uchar* d, qint64 n, const Header& h, QRgb palette[256]) {
@@ -315,9 +324,8 @@ DecodedPicture decodeBmp(const QByteArray& bytes) {
     if (const LoadError e = readPalette(d, n, h, palette); e != LoadError::None)
         return decodeFailure(e);
 
-    const bool runLength = h.compression == BiRle4 || h.compression == BiRle8;
-    const bool alpha = runLength || h.masks[3] != 0;
-    QImage image(int(h.width), int(h.height), alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    const bool runLength = isRunLength(h);
+    QImage image(int(h.width), int(h.height), hasAlpha(h) ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (image.isNull())
         return decodeFailure(LoadError::OutOfMemory);
     const LoadError e =
@@ -328,6 +336,17 @@ DecodedPicture decodeBmp(const QByteArray& bytes) {
     result.sourceSize = image.size();
     result.image = std::move(image);
     return result;
+}
+
+HeaderFacts bmpHeaderFacts(const QByteArray& head) {
+    HeaderFacts facts;
+    Header h;
+    facts.error = readHeader(reinterpret_cast<const uchar*>(head.constData()), head.size(), h);
+    if (facts.error != LoadError::None)
+        return facts;
+    facts.size = QSize(int(h.width), int(h.height));
+    facts.alpha = hasAlpha(h);
+    return facts;
 }
 
 } // namespace mevo::detail

@@ -1,6 +1,6 @@
 #include "engine/colors.h"
 
-#include "engine/rounding.h"
+#include "core/rounding.h"
 
 #include <algorithm>
 

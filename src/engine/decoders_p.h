@@ -18,6 +18,17 @@ DecodedPicture decodeGif(const QByteArray& bytes);
 bool decodePngFast(const QByteArray& bytes, DecodedPicture& result, bool allowSimd = true);
 DecodedPicture decodePngLibpng(const QByteArray& bytes);
 
+// What the GIF and BMP decoders' header readers tell without decoding: the refusal the
+// decoder would give for the header, the picture's size (a GIF's canvas) and whether it
+// decodes with transparency.
+struct HeaderFacts {
+    LoadError error = LoadError::None;
+    QSize size;
+    bool alpha = false;
+};
+HeaderFacts gifHeaderFacts(const QByteArray& head);
+HeaderFacts bmpHeaderFacts(const QByteArray& head);
+
 inline DecodedPicture decodeFailure(LoadError error) {
     DecodedPicture result;
     result.error = error;

@@ -106,6 +106,34 @@ LoadError readFirstFrame(const uchar* d, qint64 n, FirstFrame& f) {
     return LoadError::None;
 }
 
+struct Canvas {
+    int width = 0, height = 0;
+    LoadError error = LoadError::None; // a canvas the decoder refuses
+};
+
+// The canvas is the logical screen; a screen side of 0 takes the frame's far edge.
+Canvas canvasOf(const FirstFrame& f) {
+    Canvas c;
+    c.width = f.screenWidth > 0 ? f.screenWidth : f.left + f.width;
+    c.height = f.screenHeight > 0 ? f.screenHeight : f.top + f.height;
+    // Qt's size check (the size it reports replaces a screen side more than ten times the
+    // frame's and above 2000 by the frame's far edge) and its own limit, kept so that the
+    // same files are refused with the same codes.
+    auto reported = [](int screen, int offset, int frame) {
+        return screen <= 0 || screen / 10 > std::max(frame, 200) ? offset + frame : screen;
+    };
+    const int reportedWidth = reported(f.screenWidth, f.left, f.width);
+    const int reportedHeight = reported(f.screenHeight, f.top, f.height);
+    if (reportedWidth <= 0 || reportedHeight <= 0)
+        c.error = LoadError::CorruptData;
+    else if (!pictureFitsMemoryLimit(reportedWidth, reportedHeight))
+        c.error = LoadError::TooLarge;
+    else if (qint64(c.width) * c.height >= qint64(16384) * 16384 ||
+             !pictureFitsMemoryLimit(c.width, c.height))
+        c.error = LoadError::CorruptData;
+    return c;
+}
+
 // The frame's LZW data sub-blocks joined; a last block cut short by the end of the file
 // counts with what it holds.
 std::vector<uchar> joinSubBlocks(const uchar* d, qint64 n, qint64 p) {
@@ -466,25 +494,9 @@ DecodedPicture decodeGif(const QByteArray& bytes) {
     if (const LoadError e = readFirstFrame(d, n, f); e != LoadError::None)
         return decodeFailure(e);
 
-    // The canvas is the logical screen; a screen side of 0 takes the frame's far edge.
-    const int canvasWidth = f.screenWidth > 0 ? f.screenWidth : f.left + f.width;
-    const int canvasHeight = f.screenHeight > 0 ? f.screenHeight : f.top + f.height;
-    // Qt's size check (the size it reports replaces a screen side more than ten times the
-    // frame's and above 2000 by the frame's far edge) and its own limit, kept so that the
-    // same files are refused with the same codes.
-    auto reported = [](int screen, int offset, int frame) {
-        return screen <= 0 || screen / 10 > std::max(frame, 200) ? offset + frame : screen;
-    };
-    const int reportedWidth = reported(f.screenWidth, f.left, f.width);
-    const int reportedHeight = reported(f.screenHeight, f.top, f.height);
-    LoadError sizeError = LoadError::None;
-    if (reportedWidth <= 0 || reportedHeight <= 0)
-        sizeError = LoadError::CorruptData;
-    else if (!pictureFitsMemoryLimit(reportedWidth, reportedHeight))
-        sizeError = LoadError::TooLarge;
-    else if (qint64(canvasWidth) * canvasHeight >= qint64(16384) * 16384 ||
-             !pictureFitsMemoryLimit(canvasWidth, canvasHeight))
-        sizeError = LoadError::CorruptData;
+    const Canvas c = canvasOf(f);
+    const int canvasWidth = c.width, canvasHeight = c.height;
+    const LoadError sizeError = c.error;
 
     const std::vector<uchar> data = joinSubBlocks(d, n, f.data);
     const bool opaque = f.transparent < 0;
@@ -524,6 +536,19 @@ DecodedPicture decodeGif(const QByteArray& bytes) {
     result.sourceSize = canvas.size();
     result.image = std::move(canvas);
     return result;
+}
+
+HeaderFacts gifHeaderFacts(const QByteArray& head) {
+    HeaderFacts facts;
+    FirstFrame f;
+    facts.error = readFirstFrame(reinterpret_cast<const uchar*>(head.constData()), head.size(), f);
+    if (facts.error != LoadError::None)
+        return facts;
+    const Canvas c = canvasOf(f);
+    facts.error = c.error;
+    facts.size = QSize(c.width, c.height);
+    facts.alpha = f.transparent >= 0;
+    return facts;
 }
 
 } // namespace mevo::detail

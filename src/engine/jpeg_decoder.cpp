@@ -2,6 +2,7 @@
 // straight into the QImage rows, EXIF orientation, and a strict view of damage.
 
 #include "engine/decoders_p.h"
+#include "engine/picture_probe.h"
 #include "engine/rotate.h"
 
 #include <csetjmp>
@@ -74,49 +75,6 @@ void onJpegMessage(j_common_ptr cinfo, int level) {
     }
 }
 
-quint16 read16(const uchar* p, bool bigEndian) {
-    return bigEndian ? quint16(p[0] << 8 | p[1]) : quint16(p[1] << 8 | p[0]);
-}
-
-quint32 read32(const uchar* p, bool bigEndian) {
-    return bigEndian ? quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3]
-                     : quint32(p[3]) << 24 | quint32(p[2]) << 16 | quint32(p[1]) << 8 | p[0];
-}
-
-// The orientation tag (0x0112) of IFD0 in an APP1 "Exif" segment; 1 when there is none.
-int exifOrientation(const jpeg_saved_marker_ptr markers) {
-    for (jpeg_saved_marker_ptr m = markers; m; m = m->next) {
-        if (m->marker != JPEG_APP0 + 1 || m->data_length < 14 || std::memcmp(m->data, "Exif\0\0", 6) != 0)
-            continue;
-        const uchar* tiff = m->data + 6;
-        const quint32 size = m->data_length - 6;
-        bool big;
-        if (std::memcmp(tiff, "MM", 2) == 0)
-            big = true;
-        else if (std::memcmp(tiff, "II", 2) == 0)
-            big = false;
-        else
-            continue;
-        if (read16(tiff + 2, big) != 42)
-            continue;
-        const quint32 ifd = read32(tiff + 4, big);
-        if (ifd > size - 2)
-            continue;
-        const quint32 count = read16(tiff + ifd, big);
-        for (quint32 i = 0; i < count; ++i) {
-            const quint64 entry = quint64(ifd) + 2 + 12 * quint64(i);
-            if (entry + 12 > size)
-                break;
-            const uchar* e = tiff + entry;
-            if (read16(e, big) == 0x0112 && read16(e + 2, big) == 3 /* SHORT */) {
-                const int value = read16(e + 8, big);
-                return value >= 1 && value <= 8 ? value : 1;
-            }
-        }
-    }
-    return 1;
-}
-
 struct JpegJob {
     const QByteArray* bytes = nullptr;
     const DecodeSizeHint* hint = nullptr;
@@ -126,19 +84,6 @@ struct JpegJob {
     QSize sourceSize;
     int orientation = 1;
 };
-
-// The largest reduction of 1/2, 1/4, 1/8 that keeps the decoded picture at least twice the
-// wanted size in both directions; 1 when none does.
-unsigned chooseDenominator(QSize full, QSize wanted) {
-    if (wanted.isEmpty())
-        return 1;
-    for (unsigned d : {8u, 4u, 2u}) {
-        const qint64 w = (full.width() + d - 1) / d, h = (full.height() + d - 1) / d;
-        if (w >= 2 * qint64(wanted.width()) && h >= 2 * qint64(wanted.height()))
-            return d;
-    }
-    return 1;
-}
 
 inline uchar mul255(unsigned a, unsigned b) {
     return uchar((a * b + 127) / 255);
@@ -164,7 +109,9 @@ bool runJpegDecode(JpegJob& job) {
         job.err.error = LoadError::TooLarge;
         return false;
     }
-    job.orientation = exifOrientation(cinfo.marker_list);
+    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m && job.orientation == 1; m = m->next)
+        if (m->marker == JPEG_APP0 + 1)
+            job.orientation = exifOrientation(m->data, m->data_length);
     const bool swapped = job.orientation >= 5;
     const QSize full(int(cinfo.image_width), int(cinfo.image_height));
     job.sourceSize = swapped ? full.transposed() : full;
@@ -172,7 +119,7 @@ bool runJpegDecode(JpegJob& job) {
     if (swapped)
         wanted.transpose();
     cinfo.scale_num = 1;
-    cinfo.scale_denom = chooseDenominator(full, wanted);
+    cinfo.scale_denom = unsigned(jpegScaleDenominator(full, wanted));
     // A reduced decode is resampled further anyway: the plain chroma upsampling (and the
     // merged colour conversion it allows) costs nothing visible there and saves about a
     // sixth of the decode. Luma is untouched by it.

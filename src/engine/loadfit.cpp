@@ -1,8 +1,8 @@
 #include "engine/loadfit.h"
 
+#include "core/rounding.h"
 #include "engine/picture_decoder.h"
 #include "engine/resample.h"
-#include "engine/rounding.h"
 
 #include <algorithm>
 #include <limits>
@@ -29,6 +29,14 @@ std::optional<QSize> fitSize(QSize source, qint64 width, qint64 height, bool chk
     if (w > kMaxSide || h > kMaxSide)
         return std::nullopt;
     return QSize(std::max(1, int(w)), std::max(1, int(h)));
+}
+
+std::optional<QSize> fitSize(QSize source, const RenderSettings& settings) {
+    if (!settings.resize)
+        return fitSize(source, 0, 0, false);
+    if (!settings.size)
+        return std::nullopt;
+    return fitSize(source, settings.size->width, settings.size->height, true);
 }
 
 QImage flattenOnWhite(const QImage& image) {
@@ -58,30 +66,22 @@ int boxFactor(QSize decoded, QSize target) {
                                     decoded.height() / (2 * qint64(target.height())))));
 }
 
-LoadResult LoadAndFit(const QString& path, const QString& widthText, const QString& heightText,
-                      bool chkResize) {
+LoadResult LoadAndFit(const QString& path, const RenderSettings& settings) {
     LoadResult result;
-    qint64 width = 0, height = 0;
-    if (chkResize) {
-        constexpr qint64 lo = std::numeric_limits<qint32>::min(), hi = std::numeric_limits<qint32>::max();
-        const auto w = textToWhole(widthText, lo, hi), h = textToWhole(heightText, lo, hi);
-        if (!w || !h) {
-            result.error = LoadError::InvalidSize;
-            return result;
-        }
-        width = *w;
-        height = *h;
+    if (settings.resize && !settings.size) {
+        result.error = LoadError::InvalidSize;
+        return result;
     }
     std::optional<QSize> target;
     const DecodedPicture decoded = decodePictureFile(path, [&](QSize source) {
-        target = fitSize(source, width, height, chkResize);
+        target = fitSize(source, settings);
         return target.value_or(QSize());
     });
     if (decoded.error != LoadError::None) {
         result.error = decoded.error;
         return result;
     }
-    target = fitSize(decoded.sourceSize, width, height, chkResize);
+    target = fitSize(decoded.sourceSize, settings);
     if (!target) {
         result.error = LoadError::InvalidSize;
         return result;

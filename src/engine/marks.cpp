@@ -13,7 +13,6 @@ namespace mevo {
 
 namespace {
 
-const QString kNoBorder = QStringLiteral("无边框");
 // The watermark error names no picture and carries no error number: there is none pending.
 const QString kImageMarkFailed = QStringLiteral("在添加图片水印时发生错误:(错误代码:0)。\r\n");
 
@@ -24,22 +23,23 @@ constexpr double kMargin = 5;
 // sizes in points are converted at this density.
 constexpr int kDotsPerMeter96 = 3780;
 
-QPointF cornerPosition(int position, QSizeF picture, QSizeF mark) {
+QPointF cornerPosition(MarkPosition position, QSizeF picture, QSizeF mark) {
     const double w = picture.width(), h = picture.height(), mw = mark.width(), mh = mark.height();
     switch (position) {
-    case BottomRight:
+    case MarkPosition::BottomRight:
         return {w - mw - kMargin, h - mh - kMargin};
-    case BottomLeft:
+    case MarkPosition::BottomLeft:
         return {kMargin, h - mh - kMargin};
-    case TopLeft:
+    case MarkPosition::TopLeft:
         return {kMargin, kMargin};
-    case TopRight:
+    case MarkPosition::TopRight:
         return {w - mw - kMargin, kMargin};
-    case Centre:
+    case MarkPosition::Centre:
         return {(w - mw) / 2, (h - mh) / 2};
-    default:
-        return {};
+    case MarkPosition::Custom:
+        break;
     }
+    return {};
 }
 
 // The mark moved right and down by fractions of a pixel (0 <= fx, fy < 1), as bilinear
@@ -77,8 +77,8 @@ QImage shiftedByFraction(const QImage& mark, double fx, double fy) {
     return out;
 }
 
-bool isCornerPosition(int position) {
-    return position >= BottomRight && position <= Centre;
+bool isCornerPosition(MarkPosition position) {
+    return position != MarkPosition::Custom;
 }
 
 QColor fromColorRef(std::uint32_t color) {
@@ -87,13 +87,15 @@ QColor fromColorRef(std::uint32_t color) {
 
 } // namespace
 
-QPointF imageMarkPosition(int position, QSizeF picture, QSizeF mark, double fractionX, double fractionY) {
+QPointF imageMarkPosition(MarkPosition position, QSizeF picture, QSizeF mark, double fractionX,
+                          double fractionY) {
     if (isCornerPosition(position))
         return cornerPosition(position, picture, mark);
     return {picture.width() * fractionX - mark.width() / 2, picture.height() * fractionY - mark.height() / 2};
 }
 
-QPointF textMarkPosition(int position, QSizeF picture, QSizeF text, double fractionX, double fractionY) {
+QPointF textMarkPosition(MarkPosition position, QSizeF picture, QSizeF text, double fractionX,
+                         double fractionY) {
     if (isCornerPosition(position))
         return cornerPosition(position, picture, text);
     return {picture.width() * fractionX, picture.height() * fractionY};
@@ -107,9 +109,9 @@ QStringList DrawMarks(QImage& surface, const RenderSettings& s) {
     surface.setDotsPerMeterY(kDotsPerMeter96);
     const QSizeF size = surface.size();
 
-    const bool border = !s.BorderImagePath.isEmpty() && s.BorderImagePath != kNoBorder;
-    const bool imageMark = !s.MarkImagePath.isEmpty() && s.chkInfoImg;
-    const bool textMark = !s.textMarkStyle.Text.isEmpty() && s.chkInfoTxt;
+    const bool border = !s.BorderImagePath.isEmpty();
+    const bool imageMark = !s.MarkImagePath.isEmpty() && s.imageMarkOn;
+    const bool textMark = !s.textMarkStyle.Text.isEmpty() && s.textMarkOn;
     if (!border && !imageMark && !textMark)
         return errors;
 

@@ -9,13 +9,15 @@
 
 namespace mevo {
 
-// Top-left corner of the picture watermark (mark) on a picture, by MarkPosition: 5 pixels
-// from the edges, centred, or centred on the custom fractions (any other index is custom).
-QPointF imageMarkPosition(int position, QSizeF picture, QSizeF mark, double fractionX, double fractionY);
+// Top-left corner of the picture watermark (mark) on a picture: 5 pixels from the edges,
+// centred, or centred on the custom fractions.
+QPointF imageMarkPosition(MarkPosition position, QSizeF picture, QSizeF mark, double fractionX,
+                          double fractionY);
 
 // Top-left corner of the text watermark's line box: as above, except that the custom
 // fractions give the text's top-left corner, not its centre.
-QPointF textMarkPosition(int position, QSizeF picture, QSizeF text, double fractionX, double fractionY);
+QPointF textMarkPosition(MarkPosition position, QSizeF picture, QSizeF text, double fractionX,
+                         double fractionY);
 
 // The last drawing stage: stretches the border over the whole surface, draws the picture
 // watermark at its own size with its transparency, then the text watermark, antialiased,

@@ -21,7 +21,7 @@ RenderResult failed(const QString& path, LoadError error) {
 }
 
 RenderResult render(const QString& path, const RenderSettings& s) {
-    LoadResult loaded = LoadAndFit(path, s.widthText, s.heightText, s.chkResize);
+    LoadResult loaded = LoadAndFit(path, s);
     if (loaded.error != LoadError::None)
         return failed(path, loaded.error);
     QImage surface = std::move(loaded.image);

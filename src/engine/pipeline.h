@@ -26,11 +26,9 @@ struct RenderResult {
 // then border and watermarks. A pure function of its arguments: safe to call on several
 // threads at once (fonts need a QGuiApplication to exist).
 //
-// The caller keeps what belongs to the window: it skips the call while PreviewOff is set,
-// appends errorLines to ErrorLogText (and sets HadErrors when there are any), shows
-// statusText when it is not empty, and puts the image on the work surface and the preview.
-// A preview renders at its display width by putting that width into widthText, and fits
-// a turned picture into its pane itself.
+// The caller keeps what belongs to it: a run records the error lines in its log, a window
+// shows the status text and keeps the picture. A preview renders at its display width by
+// putting that width into the settings' size, and fits a turned picture into its pane itself.
 RenderResult renderPicture(const QString& path, const RenderSettings& settings);
 
 } // namespace mevo

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 #include <cstdint>
+#include <optional>
 
 namespace mevo {
 
@@ -13,9 +15,8 @@ struct TextMarkStyle {
     QString Font;            // face name; a missing face falls back through fontconfig
 };
 
-// Positions of the watermark lists (index of cmbPos / cmbPosImg). Any other index,
-// -1 ("nothing selected") included, is drawn like Custom.
-enum MarkPosition : int {
+// Where a watermark is drawn. The values are the indices of the window's position lists.
+enum class MarkPosition : int {
     BottomRight = 0,
     BottomLeft = 1,
     TopLeft = 2,
@@ -24,16 +25,29 @@ enum MarkPosition : int {
     Custom = 5,
 };
 
-// Everything the per-picture pipeline reads, copied from the controls and AppState at the
-// moment of the call. A plain value: the batch hands one copy to each worker thread.
+// A position list's index as a place: -1 (nothing selected) and any index beyond the list
+// are drawn like Custom.
+MarkPosition markPositionFromIndex(int index);
+
+// The size a picture is brought to, in pixels. The width wins: when it is not 0 the height
+// is ignored and follows the picture's aspect; otherwise the width follows the height.
+struct TargetSize {
+    qint64 width = 600;
+    qint64 height = 0;
+};
+
+// The size boxes' texts as numbers: blanks ignored, a decimal fraction rounded half to
+// even, each within the 32-bit range. Nothing when either text is not such a number.
+std::optional<TargetSize> parseTargetSize(const QString& widthText, const QString& heightText);
+
+// Everything the per-picture pipeline reads, in pixels, switches and enum values, taken at
+// the moment of the call. A plain value: the batch hands one copy to each worker thread.
 struct RenderSettings {
-    // The texts of txtW and txtH as typed (a decimal fraction is rounded half to even).
-    // The width wins: when it is not 0 the height text is ignored. The preview puts its
-    // display width here (a decimal text such as "271.5" is fine). Read only while
-    // chkResize is ticked; otherwise the picture keeps its own size.
-    QString widthText = QStringLiteral("600");
-    QString heightText = QStringLiteral("0");
-    bool chkResize = true;
+    // Off: every picture keeps its own size and `size` is not read.
+    bool resize = true;
+    // The size asked for; nothing when a size box held no number, which makes every picture
+    // fail (error code 8) while resizing is on.
+    std::optional<TargetSize> size = TargetSize{};
 
     // Colour adjustment: 0 (and 1) none, 2..11 the modes of the effect menu.
     int ColorMode = 0;
@@ -45,18 +59,18 @@ struct RenderSettings {
     // 5 "水平镜像" rows reversed (top and bottom change places); 6 "垂直镜像" columns reversed.
     int RotateMode = 0;
 
-    int textPosition = BottomRight;  // selected index of cmbPos, -1 when none
-    int imagePosition = BottomRight; // selected index of cmbPosImg, -1 when none
+    MarkPosition textPosition = MarkPosition::BottomRight;
+    MarkPosition imagePosition = MarkPosition::BottomRight;
 
-    // Full path of the border frame, stretched over the whole picture; empty or "无边框" = none.
+    // Full path of the border frame, stretched over the whole picture; empty = none.
     QString BorderImagePath;
     // Full path of the picture watermark, drawn at its own pixel size; empty = none.
     QString MarkImagePath;
-    bool chkInfoImg = false; // "图片水印" ticked
-    bool chkInfoTxt = false; // "文字水印" ticked
+    bool imageMarkOn = false; // "图片水印" ticked
+    bool textMarkOn = false;  // "文字水印" ticked
     TextMarkStyle textMarkStyle;
 
-    // Custom places (position 5) as fractions of the picture's width and height.
+    // Custom places (MarkPosition::Custom) as fractions of the picture's width and height.
     // The text's fraction is its top-left corner; the picture watermark's is its centre.
     double TextMarkX = 0;
     double TextMarkY = 0;

@@ -43,7 +43,6 @@ const QStringList kPicturePatterns = {QStringLiteral("*.jpg"), QStringLiteral("*
                                       QStringLiteral("*.png"), QStringLiteral("*.bmp")};
 
 // The settings key that keeps the folder last confirmed.
-const QString kLastFolderKey = QStringLiteral("sODIR");
 
 // Dialog result of the Cancel button; OK is Accepted and Esc is Rejected.
 constexpr int kCancelCode = 2;
@@ -304,7 +303,7 @@ void frmDlg::cmdOK_Click() {
         break;
     }
     if (writeSetting_)
-        writeSetting_(kLastFolderKey, folder_);
+        writeSetting_(Setting::sODIR, folder_);
     done(Accepted);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/app_state.h"
+#include "core/app_state.h"
+#include "core/settings.h"
 
 #include <QDialog>
 #include <QSet>
@@ -45,8 +46,6 @@ struct ChooserResult {
 class frmDlg : public QDialog {
     Q_OBJECT
 public:
-    using SettingWriter = std::function<bool(const QString& key, const QString& value)>;
-
     frmDlg(AppState& state, SettingWriter writeSetting, QWidget* parent = nullptr);
     ~frmDlg() override;
 

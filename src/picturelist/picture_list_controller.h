@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/app_state.h"
-#include "app/seams.h"
+#include "core/app_state.h"
+#include "core/seams.h"
 #include "picturelist/frm_dlg.h"
 #include "picturelist/picture_list_model.h"
 
@@ -49,7 +49,7 @@ struct PictureListContext {
     Seams seams;
     std::function<void(const QString&)> showStatus;
     // Stores one [Options] setting (the chooser keeps sODIR with it).
-    std::function<bool(const QString& key, const QString& value)> writeSetting;
+    SettingWriter writeSetting;
     // The program's writable folder; dropped pictures go to its "user" folder.
     std::function<QString()> programFolder;
 };

@@ -1,10 +1,5 @@
 #include "preview/display_fit.h"
 
-#include "engine/picture_decoder.h"
-
-#include <QFile>
-#include <QImageIOHandler>
-#include <QImageReader>
 #include <cmath>
 
 namespace mevo {
@@ -30,39 +25,6 @@ QRect onScreen(const QRectF& rect) {
     const int right = int(std::lround(rect.left() + rect.width()));
     const int bottom = int(std::lround(rect.top() + rect.height()));
     return QRect(left, top, right - left, bottom - top);
-}
-
-PictureProbe probePicture(const QString& path) {
-    PictureProbe probe;
-    QFile file(path);
-    if (path.isEmpty() || !file.open(QIODevice::ReadOnly))
-        return probe;
-    probe.bytes = file.size();
-    const PictureFormat format = sniffPictureFormat(file.peek(16));
-    if (format == PictureFormat::Unknown)
-        return probe;
-
-    QSize size;
-    // Qt's GIF reader sizes some files differently from the engine's own GIF decoder, and a
-    // GIF decodes quickly: its size comes from the decoder.
-    if (format != PictureFormat::Gif) {
-        QImageReader reader(&file);
-        reader.setDecideFormatFromContent(true);
-        size = reader.size();
-        if (size.isValid() && (reader.transformation() & QImageIOHandler::TransformationRotate90))
-            size.transpose();
-    }
-    if (!size.isValid()) {
-        // Slower but always in agreement with what the pipeline will load.
-        file.close();
-        const DecodedPicture decoded = decodePictureFile(path, [](QSize) { return QSize(1, 1); });
-        if (decoded.error != LoadError::None)
-            return probe;
-        size = decoded.sourceSize;
-    }
-    probe.size = size;
-    probe.ok = !size.isEmpty();
-    return probe;
 }
 
 QString pictureInfoText(const QString& path, QSize size, qint64 bytes) {

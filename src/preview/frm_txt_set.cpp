@@ -2,7 +2,7 @@
 
 #include "look/twips.h"
 
-#include "engine/rounding.h"
+#include "core/rounding.h"
 #include "look/button_painter.h"
 #include "preview/list_click.h"
 
@@ -245,9 +245,9 @@ void frmTxtSet::cmdOK_Click() {
     style.Color = std::int32_t(previewColor_);
     style.Font = cmbFont->currentText();
     if (writeSetting_) {
-        writeSetting_(QStringLiteral("sText"), style.Text);
-        writeSetting_(QStringLiteral("iSize"), QString::number(style.Size));
-        writeSetting_(QStringLiteral("sFont"), style.Font);
+        writeSetting_(Setting::sText, style.Text);
+        writeSetting_(Setting::iSize, QString::number(style.Size));
+        writeSetting_(Setting::sFont, style.Font);
     }
     closedBy_ = TextDialogClose::Ok;
     done(Accepted);

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "app/app_state.h"
-#include "app/seams.h"
+#include "core/app_state.h"
+#include "core/seams.h"
+#include "core/settings.h"
 
 #include <QDialog>
 #include <QString>
@@ -33,8 +34,6 @@ enum class TextDialogClose { Ok, Cancel, Esc };
 class frmTxtSet : public QDialog {
     Q_OBJECT
 public:
-    using SettingWriter = std::function<bool(const QString& key, const QString& value)>;
-
     frmTxtSet(AppState& state, Seams seams, SettingWriter writeSetting, QCheckBox* chkInfoTxt,
               QWidget* parent = nullptr);
     ~frmTxtSet() override;

@@ -1,6 +1,8 @@
 #include "preview/preview_controller.h"
 
+#include "core/rounding.h"
 #include "engine/encoders.h"
+#include "engine/picture_probe.h"
 #include "picturelist/picture_list_controller.h"
 #include "preview/display_fit.h"
 #include "preview/frm_txt_set.h"
@@ -30,10 +32,10 @@ const QString kNothingToPreview = QStringLiteral("【操作错误】没有可预
 const QString kNothingToBrowse = QStringLiteral("【操作错误】当前没有图片可以浏览。");
 const QString kTempPictureName = QStringLiteral("R8temp.bmp");
 
-// A width for the width box: decimal, fraction kept. Never below one pixel, so that a
-// picture shown as a hairline still has a size the pipeline can make.
-QString widthText(double pixels) {
-    return QString::number(std::max(pixels, 1.0), 'g', 12);
+// The pipeline's width for a shown width, rounded as a typed width is. Never below one
+// pixel, so that a picture shown as a hairline still has a size the pipeline can make.
+qint64 displayWidth(double pixels) {
+    return qint64(roundHalfEven(std::max(pixels, 1.0)));
 }
 
 } // namespace
@@ -149,8 +151,9 @@ void PreviewController::requestProcessed(int row, double width, bool refit) {
     PreviewJob job;
     job.path = ctx_.list.path(row);
     job.settings = ctx_.renderSettings();
-    if (width >= 0)
-        job.settings.widthText = widthText(width);
+    // A size box that holds no number fails the picture, as it would fail a run.
+    if (width >= 0 && job.settings.size)
+        job.settings.size = TargetSize{displayWidth(width), job.settings.size->height};
     job.refit = refit;
     renderer_.request(std::move(job));
 }
@@ -168,14 +171,8 @@ void PreviewController::ReDrawPic() {
 
 void PreviewController::applyOutcome(const PreviewOutcome& outcome) {
     const RenderResult& r = outcome.result;
-    if (outcome.job.processed) {
-        // What funImgDone leaves behind: error lines, status, the work surface.
-        for (const QString& line : r.errorLines)
-            recordError(ctx_.state, line);
-        if (!r.statusText.isEmpty())
-            status(r.statusText);
-        ctx_.workSurface = r.image;
-    }
+    if (outcome.job.processed)
+        keep(r);
     if (!r.ok) {
         if (!outcome.job.processed)
             status(kCannotShow);
@@ -189,6 +186,26 @@ void PreviewController::applyOutcome(const PreviewOutcome& outcome) {
     c_.imgM->setPixmap(QPixmap::fromImage(r.image));
     c_.imgM->show();
     emit previewShown();
+}
+
+void PreviewController::keep(const RenderResult& r) {
+    // A picture that fails here is told on the status line; the error log belongs to runs.
+    if (!r.statusText.isEmpty())
+        status(r.statusText);
+    if (!ctx_.previewOff)
+        ctx_.workSurface = r.image;
+}
+
+RenderResult PreviewController::renderAndKeep(const QString& path) {
+    RenderResult r = renderPicture(path, ctx_.renderSettings());
+    keep(r);
+    return r;
+}
+
+RenderResult PreviewController::funImgDone(const QString& path) {
+    if (ctx_.previewOff)
+        return {};
+    return renderAndKeep(path);
 }
 
 void PreviewController::emptyPane() {
@@ -221,13 +238,7 @@ void PreviewController::cmdShowReal_Click() {
     ctx_.state.ViewerSource = 1;
     // At the output size, and also while the live preview is off: the viewer shows what
     // a run would write.
-    const RenderResult r = renderPicture(ctx_.list.path(row), ctx_.renderSettings());
-    for (const QString& line : r.errorLines)
-        recordError(ctx_.state, line);
-    if (!r.statusText.isEmpty())
-        status(r.statusText);
-    if (!ctx_.previewOff)
-        ctx_.workSurface = r.image;
+    const RenderResult r = renderAndKeep(ctx_.list.path(row));
     QFile::remove(temp);
     if (r.ok)
         SaveAsBmp24(r.image, temp);

@@ -1,7 +1,8 @@
 #pragma once
 
-#include "app/app_state.h"
-#include "app/seams.h"
+#include "core/app_state.h"
+#include "core/seams.h"
+#include "core/settings.h"
 #include "engine/render_settings.h"
 #include "preview/preview_renderer.h"
 
@@ -67,7 +68,7 @@ struct PreviewContext {
     Seams seams;
     PictureListController& list;
     std::function<void(const QString&)> showStatus;
-    std::function<bool(const QString& key, const QString& value)> writeSetting;
+    SettingWriter writeSetting;
     std::function<QString()> programFolder;
     // Everything the pipeline reads from the controls and the state, as it is now.
     std::function<RenderSettings()> renderSettings;
@@ -137,6 +138,12 @@ public:
     using TextDialogShow = std::function<void(frmTxtSet&)>;
     void setTextDialogShow(TextDialogShow show) { textDialogShow_ = std::move(show); }
 
+    // Renders the picture now, on this thread, with the settings as they are, and keeps
+    // what the pipeline leaves for the window: its status text on the status line and the
+    // picture on the work surface. Does nothing while the live preview is off. A picture
+    // that fails leaves nothing on the work surface, so nothing of it can be saved.
+    RenderResult funImgDone(const QString& path);
+
     // The temporary picture of the full-screen preview, in the program folder.
     QString tempPicturePath() const;
 
@@ -154,6 +161,9 @@ private:
     QSizeF paneSize() const;
     void requestProcessed(int row, double width, bool refit);
     void applyOutcome(const PreviewOutcome& outcome);
+    void keep(const RenderResult& result);
+    // funImgDone without the live-preview switch (the full-screen preview always renders).
+    RenderResult renderAndKeep(const QString& path);
     void emptyPane();
     // "Refresh the preview if shown" of the watermark controls.
     void refreshIfShown();

@@ -1,6 +1,6 @@
 #include "shell/launchers.h"
 
-#include "app/seams.h"
+#include "core/seams.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "shell/version_check.h"
 
-#include "app/seams.h"
+#include "core/seams.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -19,11 +19,8 @@ enum class WebLink {
     MoreBorders, // the border list's "下载更多边框..."
 };
 
-// Where the maker's pages live: the settings group and key that override the base
-// address, and the base when nothing is set (the maker's web server is the one over the
-// hosted space, so the hosted web host is the natural default).
-inline const QString kLinksGroup = QStringLiteral("Links");
-inline const QString kMakerBaseKey = QStringLiteral("MakerBase");
+// Where the maker's pages live when the setting MakerBase does not say: the maker's web
+// server is the one over the hosted space, so the hosted web host is the natural default.
 QString defaultMakerBase(const QString& hostedWebHost);
 
 // The fixed address of a link. The marketplaces are their own home pages; the maker's

@@ -1,5 +1,5 @@
+#include "app/frm_ftp.h"
 #include "app/run_controller.h"
-#include "batch/frm_ftp.h"
 #include "shell/version_check.h"
 #include "support/app_fixture.h"
 #include "support/ftp_server.h"

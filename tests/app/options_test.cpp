@@ -1,6 +1,6 @@
-#include "app/app_state.h"
 #include "app/frm_option.h"
-#include "app/settings_store.h"
+#include "core/app_state.h"
+#include "core/settings_store.h"
 #include "support/temp_dir.h"
 
 #include <QCheckBox>

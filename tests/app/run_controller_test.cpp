@@ -1,6 +1,7 @@
 #include "app/run_controller.h"
 #include "batch/batch_run.h"
 #include "picturelist/picture_list_controller.h"
+#include "preview/preview_controller.h"
 #include "support/app_fixture.h"
 #include "support/ftp_server.h"
 #include "support/pictures.h"
@@ -121,6 +122,43 @@ TEST(RunController, ARunWritesEveryPictureAndRestoresTheButtons) {
     ASSERT_EQ(f.launcher.opened.size(), 1); // bAutoODir: the output folder in the file manager
     EXPECT_EQ(f.launcher.opened[0].toLocalFile(), f.state.OutputDir);
     EXPECT_TRUE(f.state.ErrorLogText.isEmpty());
+}
+
+// The window's error log: only the first run after the start carries the header line, and a
+// picture the preview could not show leaves no line in it.
+TEST(RunController, ErrorLogsOfConsecutiveRuns) {
+    RunFixture f;
+    auto& w = f.window();
+    f.addPictures(2);
+    const QString bad = f.temp.write(QStringLiteral("bad.jpg"), "not a picture");
+    w.pictureList->model().appendUnique({bad});
+    const QString log = f.state.OutputDir + QStringLiteral("/ErrorLog.txt");
+    const QString line = bad + QStringLiteral("在处理图片时发生错误:(错误代码:3)不是可识别的图片格式。\r\n");
+    auto readLog = [&] {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    };
+
+    w.cmdDone->click();
+    ASSERT_TRUE(f.waitForRunEnd());
+    EXPECT_EQ(readLog(), QStringLiteral("在本次操作过程中产生下列错误,敬请检查相关图片:\r\n") + line +
+                             QStringLiteral("\r\n"));
+    w.cmdDone->click();
+    ASSERT_TRUE(f.waitForRunEnd());
+    EXPECT_EQ(readLog(), line + QStringLiteral("\r\n"));
+
+    // The preview meets the damaged picture; once it is off the list, a run is clean.
+    QFile::remove(log);
+    const qsizetype questions = f.dialogs.shown.size();
+    w.pictureList->setCurrentRow(2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return w.preview->isIdle(); }, 20000));
+    w.pictureList->deleteSelected();
+    ASSERT_EQ(w.pictureList->count(), 2);
+    w.cmdDone->click();
+    ASSERT_TRUE(f.waitForRunEnd());
+    EXPECT_EQ(w.lInfo->text(), QStringLiteral("【提示】处理完毕！图片已保存到输出目录。"));
+    EXPECT_FALSE(QFile::exists(log));
+    EXPECT_EQ(f.dialogs.shown.size(), questions);
 }
 
 TEST(RunController, StopEndsTheRunAfterThePictureInProgress) {

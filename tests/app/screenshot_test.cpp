@@ -1,4 +1,4 @@
-#include "app/program_folder.h"
+#include "core/program_folder.h"
 #include "picturelist/picture_list_controller.h"
 #include "preview/preview_controller.h"
 #include "support/app_fixture.h"

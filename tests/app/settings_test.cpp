@@ -1,5 +1,5 @@
-#include "app/hosted_space.h"
-#include "app/program_folder.h"
+#include "core/hosted_space.h"
+#include "core/program_folder.h"
 #include "support/app_fixture.h"
 
 #include <QFile>
@@ -108,7 +108,7 @@ TEST(HostedSpace, DefaultsComeFromTheInstalledFileAndSettingsOverrideThem) {
     EXPECT_EQ(h.HostedFtpPassword.size(), 6);
     EXPECT_EQ(h.HostedAccount, QStringLiteral("shop"));
 
-    settings.write(QStringLiteral("HostedSpace"), QStringLiteral("HostedAccount"), QStringLiteral("mine"));
+    settings.setText(mevo::Setting::HostedAccount, QStringLiteral("mine"));
     h = mevo::loadHostedSpace(settings, defaults);
     EXPECT_EQ(h.HostedAccount, QStringLiteral("mine"));
     EXPECT_EQ(h.HostedFtpUser, QStringLiteral("u1"));

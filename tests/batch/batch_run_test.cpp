@@ -33,17 +33,15 @@ QColor colorAt(const QString& path, int x, int y) {
 class BatchRunTest : public ::testing::Test {
 protected:
     mevotest::TempDir dir;
-    AppState state;
     PictureOptions options;
     QString out;
 
     void SetUp() override {
         out = dir.mkdir(QStringLiteral("out"));
-        state.ErrorLogText = kErrorLogHeader;
         options.OutputDir = out;
         options.NamePrefix = QStringLiteral("R8P_");
         options.quality = 90;
-        options.render.widthText = QStringLiteral("64");
+        options.render.size = mevo::TargetSize{64, 0};
     }
 
     QString picture(const QString& name, const QImage& image) {
@@ -67,7 +65,7 @@ protected:
     std::unique_ptr<BatchRun> makeRun(const QStringList& entries, OutputFormat format = OutputFormat::Jpg,
                                       int jobs = 2, UploadHook upload = {}) {
         return std::make_unique<BatchRun>(
-            state, entries, format, [this](int) { return options; }, std::move(upload), jobs);
+            entries, format, [this](int) { return options; }, std::move(upload), jobs);
     }
 
     static void runToEnd(BatchRun& run) {
@@ -97,8 +95,8 @@ TEST_F(BatchRunTest, WritesEveryPictureUnderItsNameWithProgress) {
         EXPECT_EQ(written.size(), QSize(64, 48)) << name;
     }
     EXPECT_EQ(run->writtenCount(), 3);
-    EXPECT_FALSE(state.HadErrors);
-    EXPECT_EQ(state.ErrorLogText, kErrorLogHeader);
+    EXPECT_FALSE(run->log().hadErrors());
+    EXPECT_EQ(run->log().reports.size(), 3);
 }
 
 TEST_F(BatchRunTest, SourceNamesLetALaterPictureReplaceAnEarlierOne) {
@@ -118,8 +116,6 @@ TEST_F(BatchRunTest, UnreadablePictureIsNotSavedButRecordedAndTheRunGoesOn) {
     const QString bad = broken(QStringLiteral("bad.jpg"));
     entries.insert(1, bad);
     for (OutputFormat format : {OutputFormat::Jpg, OutputFormat::Bmp}) {
-        state.ErrorLogText.clear();
-        state.HadErrors = false;
         QDir(out).removeRecursively();
         QDir().mkpath(out);
         auto run = makeRun(entries, format);
@@ -131,9 +127,13 @@ TEST_F(BatchRunTest, UnreadablePictureIsNotSavedButRecordedAndTheRunGoesOn) {
         EXPECT_FALSE(QFile::exists(outFile(QStringLiteral("R8P_0001") + ext)))
             << "no blank picture with marks";
         EXPECT_TRUE(QFile::exists(outFile(QStringLiteral("R8P_0002") + ext)));
-        EXPECT_TRUE(state.HadErrors);
-        EXPECT_EQ(state.ErrorLogText,
-                  bad + QStringLiteral("在处理图片时发生错误:(错误代码:3)不是可识别的图片格式。\r\n"));
+        EXPECT_TRUE(run->log().hadErrors());
+        EXPECT_EQ(
+            run->log().errorLines,
+            QStringList{bad + QStringLiteral("在处理图片时发生错误:(错误代码:3)不是可识别的图片格式。\r\n")});
+        ASSERT_EQ(run->log().reports.size(), 3);
+        EXPECT_FALSE(run->log().reports[1].written);
+        EXPECT_TRUE(run->log().reports[2].written);
         EXPECT_EQ(statusTexts.size(), 1);
         EXPECT_EQ(run->done(), 3);
         EXPECT_EQ(run->writtenCount(), 2);
@@ -145,12 +145,12 @@ TEST_F(BatchRunTest, MissingOutputFolderRecordsEverySaveAlikeForJpegAndBmp) {
     options.OutputDir = dir.file(QStringLiteral("not-there"));
     QStringList linesByFormat[2];
     for (OutputFormat format : {OutputFormat::Jpg, OutputFormat::Bmp}) {
-        state.ErrorLogText.clear();
         auto run = makeRun(entries, format);
         runToEnd(*run);
         EXPECT_EQ(run->done(), 3) << "the run visits every picture";
         EXPECT_EQ(run->writtenCount(), 0);
-        QStringList lines = state.ErrorLogText.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QStringList lines =
+            run->log().errorLines.join(QString()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         ASSERT_EQ(lines.size(), 3);
         for (int i = 0; i < 3; ++i) {
             const QString name = OutputName(i, entries[i], true, options.NamePrefix, format);
@@ -218,16 +218,16 @@ TEST_F(BatchRunTest, OneWorkerAndTwoWorkersWriteTheSameBytes) {
         picture(QStringLiteral("small.jpg"), mevotest::solidImage(40, 30, Qt::darkCyan)),
         picture(QStringLiteral("q2.jpg"), mevotest::quadrantImage(1024, 1024)),
     };
-    options.render.widthText = QStringLiteral("240");
+    options.render.size = mevo::TargetSize{240, 0};
     options.render.BorderImagePath = picture(QStringLiteral("frame.png"), frame);
     options.render.MarkImagePath =
         picture(QStringLiteral("mark.png"), mevotest::solidImage(30, 12, Qt::yellow));
-    options.render.chkInfoImg = true;
-    options.render.imagePosition = BottomRight;
-    options.render.chkInfoTxt = true;
+    options.render.imageMarkOn = true;
+    options.render.imagePosition = mevo::MarkPosition::BottomRight;
+    options.render.textMarkOn = true;
     options.render.textMarkStyle.Text = QStringLiteral("Mevo图片批处理");
     options.render.textMarkStyle.Size = 9;
-    options.render.textPosition = TopRight;
+    options.render.textPosition = mevo::MarkPosition::TopRight;
     options.render.ColorMode = 2;
     options.render.AdjustAmount = 30;
 
@@ -237,10 +237,9 @@ TEST_F(BatchRunTest, OneWorkerAndTwoWorkersWriteTheSameBytes) {
         for (int jobs : {1, 2}) {
             folders[jobs - 1] = dir.mkdir(QStringLiteral("jobs%1%2").arg(jobs).arg(outputExtension(format)));
             options.OutputDir = folders[jobs - 1];
-            state.ErrorLogText.clear();
             auto run = makeRun(entries, format, jobs);
             runToEnd(*run);
-            logs[jobs - 1] = state.ErrorLogText;
+            logs[jobs - 1] = run->log().errorLines.join(QString());
         }
         const QStringList names = QDir(folders[0]).entryList(QDir::Files);
         EXPECT_EQ(names.size(), entries.size() - 1);
@@ -256,18 +255,18 @@ TEST_F(BatchRunTest, OneWorkerAndTwoWorkersWriteTheSameBytes) {
 TEST_F(BatchRunTest, SettingsTakenWhenEachPictureStarts) {
     const QStringList entries = pictures(12);
     QList<int> asked;
-    QStringList widthAsked;
+    QList<qint64> widthAsked;
     BatchRun run(
-        state, entries, OutputFormat::Jpg,
+        entries, OutputFormat::Jpg,
         [&](int index) {
             asked << index;
-            widthAsked << options.render.widthText;
+            widthAsked << options.render.size->width;
             return options;
         },
         {}, 2);
     QObject::connect(&run, &BatchRun::progress, [&](int done, int) {
         if (done == 1)
-            options.render.widthText = QStringLiteral("32");
+            options.render.size = mevo::TargetSize{32, 0};
     });
     runToEnd(run);
     QList<int> inOrder;
@@ -277,9 +276,9 @@ TEST_F(BatchRunTest, SettingsTakenWhenEachPictureStarts) {
     for (int i = 0; i < entries.size(); ++i)
         EXPECT_EQ(
             QImage(outFile(OutputName(i, entries[i], true, options.NamePrefix, OutputFormat::Jpg))).width(),
-            widthAsked[i].toInt())
+            widthAsked[i])
             << i;
-    EXPECT_EQ(widthAsked.constLast(), QStringLiteral("32"));
+    EXPECT_EQ(widthAsked.constLast(), 32);
 }
 
 TEST_F(BatchRunTest, UploadsRunInListOrderOffTheOwnThreadAndKeepTheirPicture) {
@@ -313,12 +312,14 @@ TEST_F(BatchRunTest, UploadsRunInListOrderOffTheOwnThreadAndKeepTheirPicture) {
     EXPECT_EQ(requests[2].target.FtpName, QStringLiteral("ftp://example.test"));
     EXPECT_FALSE(onOwnThread);
 
-    EXPECT_EQ(state.UploadedUrls, (QStringList{QStringLiteral("http://web.test/R8P_0000.jpg"),
-                                               QStringLiteral("http://web.test/R8P_0003.jpg")}));
-    EXPECT_EQ(state.UploadedCount, 2);
-    EXPECT_EQ(state.ErrorLogText,
-              kErrorLogHeader + uploadFailed + entries[2] +
-                  QStringLiteral("在处理图片时发生错误:(错误代码:3)不是可识别的图片格式。\r\n"));
+    EXPECT_EQ(run->log().uploadedUrls, (QStringList{QStringLiteral("http://web.test/R8P_0000.jpg"),
+                                                    QStringLiteral("http://web.test/R8P_0003.jpg")}));
+    EXPECT_EQ(run->log().uploadSources, (QList<int>{0, 3}));
+    EXPECT_EQ(run->log().errorLines,
+              (QStringList{uploadFailed,
+                           entries[2] + QStringLiteral(
+                                            "在处理图片时发生错误:(错误代码:3)不是可识别的图片格式。\r\n")}));
+    EXPECT_EQ(run->log().reports[3].uploadedUrl, QStringLiteral("http://web.test/R8P_0003.jpg"));
 
     const QStringList captions = {QStringLiteral("鞋"), QStringLiteral("包"), QStringLiteral("帽"),
                                   QStringLiteral("表")};
@@ -331,7 +332,7 @@ TEST_F(BatchRunTest, UploadsRunInListOrderOffTheOwnThreadAndKeepTheirPicture) {
 TEST_F(BatchRunTest, StartsOnlyOnce) {
     int asked = 0;
     BatchRun run(
-        state, pictures(2), OutputFormat::Jpg,
+        pictures(2), OutputFormat::Jpg,
         [&](int) {
             ++asked;
             return options;
@@ -347,37 +348,37 @@ TEST_F(BatchRunTest, StartsOnlyOnce) {
     EXPECT_EQ(finished.size(), 1);
 }
 
-// The end of a run, as the window calls it.
+// The end of a run: the page, the log and what is opened, from what the run produced.
 class CompletionTest : public BatchRunTest {
 protected:
     mevotest::RecordingLauncher launcher;
     mevotest::RecordingDialogs dialogs;
     int restored = 0;
+    CompletionOptions completion;
 
     void SetUp() override {
         BatchRunTest::SetUp();
-        state.OutputDir = out;
-        state.bAutoODir = 1;
-        state.bAutoURL = 1;
-        state.bShowURL = 1;
-        state.bShowURLPic = 1;
-        state.bSaveErr = 1;
+        completion.outputDir = out;
     }
 
     CompletionSeams seams() {
         return {&launcher, &dialogs, nullptr, [this] { ++restored; }};
     }
 
+    // As mevobatch-cli ends a run: the log holds the header and the run's lines.
     CompletionResult runAndComplete(const QStringList& entries, bool upload = false, UploadHook hook = {}) {
         options.uploadOn = upload;
         auto run = makeRun(entries, OutputFormat::Jpg, 2, std::move(hook));
         runToEnd(*run);
-        return CompleteRun(state, upload, run->uploadedPictures([](int i) { return QString::number(i); }),
-                           seams());
+        completion.uploadOn = upload;
+        completion.hadErrors = run->log().hadErrors();
+        completion.errorLogText = kErrorLogHeader + run->log().errorLines.join(QString());
+        completion.uploads = run->uploadedPictures([](int i) { return QString::number(i); });
+        return CompleteRun(completion, seams());
     }
 };
 
-TEST_F(CompletionTest, OnlyTheFirstRunsLogHasTheHeader) {
+TEST_F(CompletionTest, ErrorsAreWrittenToTheLogAndOffered) {
     const QString bad = broken(QStringLiteral("bad.gif"));
     const QString line = bad + QStringLiteral("在处理图片时发生错误:(错误代码:3)不是可识别的图片格式。\r\n");
     const QString log = outFile(QStringLiteral("ErrorLog.txt"));
@@ -395,33 +396,21 @@ TEST_F(CompletionTest, OnlyTheFirstRunsLogHasTheHeader) {
 
     dialogs.questionAnswers.enqueue(true);
     runAndComplete({bad});
-    EXPECT_EQ(readAll(log), (line + QStringLiteral("\r\n")).toUtf8());
     EXPECT_EQ(launcher.opened.constLast(), QUrl::fromLocalFile(log)) << "Yes: the log opens in the editor";
     EXPECT_EQ(restored, 2);
-    EXPECT_FALSE(state.HadErrors);
-    EXPECT_TRUE(state.ErrorLogText.isEmpty());
-}
-
-TEST_F(CompletionTest, ErrorsRecordedWhileIdleGoIntoTheNextLog) {
-    state.ErrorLogText.clear();
-    recordError(state, QStringLiteral("/p/preview.jpg在处理图片时发生错误:(错误代码:1)文件不存在。\r\n"));
-    runAndComplete(pictures(1));
-    EXPECT_TRUE(readAll(outFile(QStringLiteral("ErrorLog.txt"))).startsWith("/p/preview.jpg"));
 }
 
 TEST_F(CompletionTest, WithoutSaveErrNoLogNoQuestionNoWarning) {
-    state.bSaveErr = 0;
-    state.bAutoODir = 0;
+    completion.saveErrorLog = false;
+    completion.openOutputFolder = false;
     const CompletionResult r = runAndComplete({broken(QStringLiteral("bad.png"))});
     EXPECT_EQ(r.message, kDoneSaved);
     EXPECT_FALSE(QFile::exists(outFile(QStringLiteral("ErrorLog.txt"))));
     EXPECT_TRUE(dialogs.shown.isEmpty());
     EXPECT_TRUE(launcher.opened.isEmpty());
-    EXPECT_FALSE(state.HadErrors);
-    EXPECT_TRUE(state.ErrorLogText.isEmpty());
 }
 
-TEST_F(CompletionTest, UploadRunWritesAndOpensThePageAndClearsTheAddresses) {
+TEST_F(CompletionTest, UploadRunWritesAndOpensThePage) {
     auto hook = [](const UploadRequest& r) {
         return UploadOutcome{QStringLiteral("http://web.test/") + r.remoteName, {}};
     };
@@ -432,16 +421,14 @@ TEST_F(CompletionTest, UploadRunWritesAndOpensThePageAndClearsTheAddresses) {
     EXPECT_TRUE(text.contains(QStringLiteral("<br><img src=http://web.test/R8P_0001.jpg></img><br>\r\n")));
     EXPECT_TRUE(text.contains(QStringLiteral("<font color=black>1</font><br><br>\r\n")));
     EXPECT_EQ(launcher.opened, (QList<QUrl>{QUrl::fromLocalFile(out), QUrl::fromLocalFile(page)}));
-    EXPECT_TRUE(state.UploadedUrls.isEmpty());
-    EXPECT_EQ(state.UploadedCount, 0);
 }
 
 TEST_F(CompletionTest, AnUnwrittenPageOrLogIsNeitherOpenedNorOffered) {
     // An earlier run's files stay in a folder that can no longer be written to.
     const QString gone = dir.file(QStringLiteral("gone"));
-    state.OutputDir = gone;
+    completion.outputDir = gone;
     options.OutputDir = gone;
-    state.bAutoODir = 0;
+    completion.openOutputFolder = false;
     auto hook = [](const UploadRequest& r) { return UploadOutcome{r.remoteName, {}}; };
     const CompletionResult r = runAndComplete(pictures(1), true, hook);
     EXPECT_FALSE(r.pageWritten);

@@ -29,7 +29,7 @@ TEST(RenderMemory, EstimatesFollowWhatTheDecodersHold) {
     mevotest::TempDir dir;
     RenderSettings to600; // 600 wide
     RenderSettings keepSize;
-    keepSize.chkResize = false;
+    keepSize.resize = false;
 
     const QString progressive = writeJpeg(dir, QStringLiteral("p.jpg"), {4000, 3000}, true);
     const QString baseline = writeJpeg(dir, QStringLiteral("b.jpg"), {4000, 3000}, false);

@@ -1,7 +1,7 @@
 #include "../batch/qstring_print.h"
 
-#include "app/app_state.h"
 #include "batch/batch_run.h"
+#include "batch/run_completion.h"
 #include "support/ftp_server.h"
 #include "support/pictures.h"
 #include "support/temp_dir.h"
@@ -169,15 +169,14 @@ TEST_F(CliTest, FolderRunWritesWhatTheWindowsRunWrites) {
     // The window's run with its initial settings (600 wide, renaming R8P_, JPG, quality from
     // the settings, the text watermark switched on: in the centre, 9 pt 宋体, black) over
     // the same list.
-    AppState state;
     PictureOptions options;
-    options.render.chkInfoTxt = true;
+    options.render.textMarkOn = true;
     options.render.textMarkStyle = {QStringLiteral("包邮"), 9, 0, QStringLiteral("宋体")};
-    options.render.textPosition = Centre;
+    options.render.textPosition = mevo::MarkPosition::Centre;
     options.OutputDir = dir.mkdir(QStringLiteral("window"));
     options.NamePrefix = QStringLiteral("R8P_");
     options.quality = 85;
-    BatchRun run(state, sources, OutputFormat::Jpg, [&](int) { return options; });
+    BatchRun run(sources, OutputFormat::Jpg, [&](int) { return options; });
     QSignalSpy finished(&run, &BatchRun::finished);
     run.start();
     ASSERT_TRUE(finished.wait(60000));

@@ -1,6 +1,7 @@
 #include "engine/loadfit.h"
 #include "engine/picture_decoder.h"
 #include "engine/resample.h"
+#include "engine_test_util.h"
 
 #include "support/pictures.h"
 #include "support/temp_dir.h"
@@ -30,10 +31,10 @@ TEST(BoxReduce, AveragesBlocksAndTheNarrowerEdgeBlocks) {
 
 TEST(BoxReduce, PutsTransparentPixelsOnWhiteBeforeAveraging) {
     QImage image(2, 2, QImage::Format_ARGB32);
-    image.setPixel(0, 0, qRgba(0, 0, 0, 0));       // fully transparent black: white
-    image.setPixel(1, 0, qRgba(0, 0, 0, 255));     // opaque black
-    image.setPixel(0, 1, qRgba(255, 0, 0, 255));   // opaque red
-    image.setPixel(1, 1, qRgba(0, 0, 255, 128));   // half blue: (127, 127, 255)
+    image.setPixel(0, 0, qRgba(0, 0, 0, 0));     // fully transparent black: white
+    image.setPixel(1, 0, qRgba(0, 0, 0, 255));   // opaque black
+    image.setPixel(0, 1, qRgba(255, 0, 0, 255)); // opaque red
+    image.setPixel(1, 1, qRgba(0, 0, 255, 128)); // half blue: (127, 127, 255)
     const QImage reduced = mevo::boxReduceOnWhite(image, 2);
     ASSERT_EQ(reduced.size(), QSize(1, 1));
     // red (255 + 0 + 255 + 127) / 4, green (255 + 0 + 0 + 127) / 4, blue (255 + 0 + 0 + 255) / 4
@@ -46,11 +47,12 @@ TEST(BoxReduce, FactorLeavesTwiceTheTarget) {
         int factor;
     } cases[] = {
         {{2560, 1600}, {600, 375}, 2}, {{2880, 2160}, {600, 450}, 2}, {{1920, 1200}, {600, 375}, 1},
-        {{6000, 100}, {600, 10}, 5},   {{4000, 3000}, {100, 75}, 20},  {{100, 100}, {600, 600}, 1},
+        {{6000, 100}, {600, 10}, 5},   {{4000, 3000}, {100, 75}, 20}, {{100, 100}, {600, 600}, 1},
         {{100, 100}, {0, 0}, 1},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(mevo::boxFactor(c.decoded, c.target), c.factor) << c.decoded.width() << " to " << c.target.width();
+        EXPECT_EQ(mevo::boxFactor(c.decoded, c.target), c.factor)
+            << c.decoded.width() << " to " << c.target.width();
 }
 
 // A PNG several times the target goes through the reduction; the result must stay where a
@@ -62,14 +64,14 @@ TEST(BoxReduce, LoadAndFitKeepsTheGeometryOfAFullResample) {
         for (int y = 0; y < size.height(); ++y)
             for (int x = 0; x < size.width(); ++x) {
                 const bool line = x >= 1305 && x < 1310; // one whole block of 5
-                image.setPixel(x, y, line ? qRgba(0, 0, 0, 255) : qRgba(200, y % 256, x % 256, x < 200 ? 60 : 255));
+                image.setPixel(x, y,
+                               line ? qRgba(0, 0, 0, 255) : qRgba(200, y % 256, x % 256, x < 200 ? 60 : 255));
             }
         const QString path = dir.file("line.png");
         ASSERT_TRUE(image.save(path));
-        const mevo::LoadResult fitted = mevo::LoadAndFit(path, "200", "0", true); // factor 5
+        const mevo::LoadResult fitted = enginetest::loadFit(path, "200", "0", true); // factor 5
         ASSERT_EQ(fitted.error, mevo::LoadError::None);
-        const QImage reference =
-            mevo::resampleLanczos3(mevo::flattenOnWhite(image), fitted.image.size());
+        const QImage reference = mevo::resampleLanczos3(mevo::flattenOnWhite(image), fitted.image.size());
         ASSERT_EQ(fitted.image.size(), reference.size());
         // The dark column lands on the same output pixels (red is flat but for the line).
         auto darkestColumn = [](const QImage& im, int y) {

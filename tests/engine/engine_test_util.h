@@ -2,9 +2,13 @@
 
 // Helpers shared by the engine tests.
 
+#include "engine/loadfit.h"
+#include "engine/render_settings.h"
+
 #include <QByteArray>
 #include <QImage>
 #include <QRect>
+#include <QString>
 
 namespace enginetest {
 
@@ -23,6 +27,15 @@ inline QRect inkBounds(const QImage& image, QRgb background, int tolerance = 0) 
             }
         }
     return right < 0 ? QRect() : QRect(QPoint(left, top), QPoint(right, bottom));
+}
+
+// LoadAndFit with the size boxes' texts, parsed as the window parses them.
+inline mevo::LoadResult loadFit(const QString& path, const QString& widthText, const QString& heightText,
+                                bool resize) {
+    mevo::RenderSettings settings;
+    settings.resize = resize;
+    settings.size = mevo::parseTargetSize(widthText, heightText);
+    return mevo::LoadAndFit(path, settings);
 }
 
 // The JPEG with an APP1 Exif segment carrying the orientation tag, put right after SOI.

@@ -60,7 +60,7 @@ TEST_F(LoadAndFitTest, FitsEachFormatToTheWidthText) {
         if (QString(name).endsWith(".gif"))
             continue; // Qt writes no GIF; the suites cover GIF decoding
         const QString path = save(name, source);
-        const mevo::LoadResult r = mevo::LoadAndFit(path, "600", "100", true);
+        const mevo::LoadResult r = enginetest::loadFit(path, "600", "100", true);
         ASSERT_EQ(r.error, LoadError::None) << name;
         EXPECT_EQ(r.image.size(), QSize(600, 450)) << name;
         EXPECT_EQ(r.image.format(), QImage::Format_RGB32) << name;
@@ -78,13 +78,13 @@ TEST_F(LoadAndFitTest, FitsEachFormatToTheWidthText) {
 
 TEST_F(LoadAndFitTest, SizeTexts) {
     const QString path = save("b.png", mevotest::solidImage(800, 600, Qt::gray));
-    EXPECT_EQ(mevo::LoadAndFit(path, "0", "300", true).image.size(), QSize(400, 300));
-    EXPECT_EQ(mevo::LoadAndFit(path, " 271.5 ", "0", true).image.size(), QSize(272, 204)); // 271.5 -> 272
-    EXPECT_EQ(mevo::LoadAndFit(path, "", "", false).image.size(), QSize(800, 600)); // not read when off
+    EXPECT_EQ(enginetest::loadFit(path, "0", "300", true).image.size(), QSize(400, 300));
+    EXPECT_EQ(enginetest::loadFit(path, " 271.5 ", "0", true).image.size(), QSize(272, 204)); // 271.5 -> 272
+    EXPECT_EQ(enginetest::loadFit(path, "", "", false).image.size(), QSize(800, 600)); // not read when off
     for (const char* bad : {"", "abc", "-600"})
-        EXPECT_EQ(mevo::LoadAndFit(path, bad, "0", true).error, LoadError::InvalidSize) << bad;
-    EXPECT_EQ(mevo::LoadAndFit(path, "0", "0", true).error, LoadError::InvalidSize);
-    EXPECT_EQ(mevo::LoadAndFit(path, "60000", "0", true).error, LoadError::TooLarge); // 60000 x 45000
+        EXPECT_EQ(enginetest::loadFit(path, bad, "0", true).error, LoadError::InvalidSize) << bad;
+    EXPECT_EQ(enginetest::loadFit(path, "0", "0", true).error, LoadError::InvalidSize);
+    EXPECT_EQ(enginetest::loadFit(path, "60000", "0", true).error, LoadError::TooLarge); // 60000 x 45000
 }
 
 TEST_F(LoadAndFitTest, TransparentPartsComeOutWhite) {
@@ -92,32 +92,33 @@ TEST_F(LoadAndFitTest, TransparentPartsComeOutWhite) {
     cutOut.fill(Qt::transparent);
     QPainter(&cutOut).fillRect(0, 0, 20, 20, Qt::blue);
     const QString path = save("cut.png", cutOut);
-    const mevo::LoadResult r = mevo::LoadAndFit(path, "40", "0", false);
+    const mevo::LoadResult r = enginetest::loadFit(path, "40", "0", false);
     ASSERT_EQ(r.error, LoadError::None);
     EXPECT_EQ(r.image.pixel(30, 10), qRgb(255, 255, 255));
     EXPECT_EQ(r.image.pixel(10, 10), qRgb(0, 0, 255));
     // Half-transparent red over white is pink, not dark red.
     QImage veil(4, 4, QImage::Format_ARGB32);
     veil.fill(qRgba(255, 0, 0, 128));
-    const QImage pink = mevo::LoadAndFit(save("veil.png", veil), "4", "0", true).image;
+    const QImage pink = enginetest::loadFit(save("veil.png", veil), "4", "0", true).image;
     EXPECT_EQ(pink.pixel(1, 1), qRgb(255, 127, 127));
 }
 
 TEST_F(LoadAndFitTest, UnreadableSourcesAreErrors) {
-    EXPECT_EQ(mevo::LoadAndFit(dir.file("none.jpg"), "600", "0", true).error, LoadError::FileMissing);
-    EXPECT_EQ(mevo::LoadAndFit(dir.write("text.jpg", "just some words\n"), "600", "0", true).error,
+    EXPECT_EQ(enginetest::loadFit(dir.file("none.jpg"), "600", "0", true).error, LoadError::FileMissing);
+    EXPECT_EQ(enginetest::loadFit(dir.write("text.jpg", "just some words\n"), "600", "0", true).error,
               LoadError::UnknownFormat);
-    EXPECT_EQ(mevo::LoadAndFit(dir.mkdir("folder.jpg"), "600", "0", true).error, LoadError::FileUnreadable);
+    EXPECT_EQ(enginetest::loadFit(dir.mkdir("folder.jpg"), "600", "0", true).error,
+              LoadError::FileUnreadable);
 
     QFile f(save("whole.jpg", mevotest::quadrantImage(300, 200), 90));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray jpeg = f.readAll();
     const QString half = dir.write("half.jpg", jpeg.left(jpeg.size() / 2));
     const QString header = dir.write("header.jpg", jpeg.left(200));
-    const mevo::LoadResult r = mevo::LoadAndFit(half, "600", "0", true);
+    const mevo::LoadResult r = enginetest::loadFit(half, "600", "0", true);
     EXPECT_EQ(r.error, LoadError::Truncated);
     EXPECT_TRUE(r.image.isNull());
-    EXPECT_NE(mevo::LoadAndFit(header, "600", "0", true).error, LoadError::None);
+    EXPECT_NE(enginetest::loadFit(header, "600", "0", true).error, LoadError::None);
 }
 
 TEST_F(LoadAndFitTest, JpegOrientationIsApplied) {
@@ -134,7 +135,7 @@ TEST_F(LoadAndFitTest, JpegOrientationIsApplied) {
     for (const auto& c : cases) {
         const QString path = dir.write(QString("o%1.jpg").arg(c.orientation),
                                        enginetest::withExifOrientation(plain, c.orientation));
-        const mevo::LoadResult r = mevo::LoadAndFit(path, "0", "0", false);
+        const mevo::LoadResult r = enginetest::loadFit(path, "0", "0", false);
         ASSERT_EQ(r.error, LoadError::None) << c.orientation;
         ASSERT_EQ(r.image.size(), c.size) << c.orientation;
         const QRgb p = r.image.pixel(c.red);
@@ -143,7 +144,7 @@ TEST_F(LoadAndFitTest, JpegOrientationIsApplied) {
     }
     // The width text applies to the picture as shown: 100 x 200 fitted to 50 wide.
     const QString turned = dir.write("o6b.jpg", enginetest::withExifOrientation(plain, 6));
-    EXPECT_EQ(mevo::LoadAndFit(turned, "50", "0", true).image.size(), QSize(50, 100));
+    EXPECT_EQ(enginetest::loadFit(turned, "50", "0", true).image.size(), QSize(50, 100));
 }
 
 // A photo-like picture: smooth gradients with some detail.
@@ -159,7 +160,7 @@ QImage photo(int w, int h) {
 
 TEST_F(LoadAndFitTest, ShrinkOnLoadMatchesAFullDecode) {
     const QString path = save("big.jpg", photo(2400, 1800), 92);
-    const mevo::LoadResult fitted = mevo::LoadAndFit(path, "300", "0", true); // decoded at 1/4: 600 wide
+    const mevo::LoadResult fitted = enginetest::loadFit(path, "300", "0", true); // decoded at 1/4: 600 wide
     ASSERT_EQ(fitted.error, LoadError::None);
     const mevo::DecodedPicture full = mevo::decodePictureFile(path);
     ASSERT_EQ(full.image.size(), QSize(2400, 1800));
@@ -211,8 +212,8 @@ TEST(Resample, VectorAndPlainPassesAgree) {
         QSize size;
         QSizeF extent;
     } cases[] = {
-        {{60, 47}, {203, 157}},  {{200, 40}, {203, 157}}, {{37, 150}, {203, 157}},
-        {{203, 80}, {203, 157}}, {{90, 157}, {203, 157}}, {{411, 300}, {203, 157}},
+        {{60, 47}, {203, 157}},  {{200, 40}, {203, 157}},    {{37, 150}, {203, 157}},
+        {{203, 80}, {203, 157}}, {{90, 157}, {203, 157}},    {{411, 300}, {203, 157}},
         {{1, 1}, {203, 157}},    {{67, 52}, {202.4, 156.6}},
     };
     for (const auto& c : cases) {
@@ -227,7 +228,7 @@ TEST(Resample, VectorAndPlainPassesAgree) {
 TEST_F(LoadAndFitTest, LargePhotoLoads) {
     const QString path = dir.file("45mp.jpg");
     ASSERT_TRUE(mevotest::savePicture(mevotest::quadrantImage(8200, 5500), path, 50));
-    const mevo::LoadResult r = mevo::LoadAndFit(path, "600", "0", true);
+    const mevo::LoadResult r = enginetest::loadFit(path, "600", "0", true);
     ASSERT_EQ(r.error, LoadError::None);
     EXPECT_EQ(r.image.size(), QSize(600, 402));
 }

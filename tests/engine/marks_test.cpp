@@ -12,26 +12,29 @@ namespace {
 
 using namespace mevo;
 using enginetest::inkBounds;
+using enum MarkPosition;
 
 const QRgb kWhite = qRgb(255, 255, 255);
 
 TEST(MarkPositions, TablesOfBothMarks) {
     const QSizeF picture(600, 450), mark(100, 40), text(120, 12);
     const struct {
-        int index;
+        MarkPosition index;
         QPointF image, text;
     } cases[] = {
         {BottomRight, {495, 405}, {475, 433}}, {BottomLeft, {5, 405}, {5, 433}}, {TopLeft, {5, 5}, {5, 5}},
         {TopRight, {495, 5}, {475, 5}},        {Centre, {250, 205}, {240, 219}},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(imageMarkPosition(c.index, picture, mark, 0.5, 0.25), c.image) << c.index;
-        EXPECT_EQ(textMarkPosition(c.index, picture, text, 0.1, 0.9), c.text) << c.index;
+        EXPECT_EQ(imageMarkPosition(c.index, picture, mark, 0.5, 0.25), c.image) << int(c.index);
+        EXPECT_EQ(textMarkPosition(c.index, picture, text, 0.1, 0.9), c.text) << int(c.index);
     }
-    // Custom: the picture watermark is centred on the fractions, the text starts there.
-    for (int custom : {int(Custom), -1, 6, 99}) {
-        EXPECT_EQ(imageMarkPosition(custom, picture, mark, 0.5, 0.25), QPointF(250, 92.5)) << custom;
-        EXPECT_EQ(textMarkPosition(custom, picture, text, 0.1, 0.9), QPointF(60, 405)) << custom;
+    // Custom: the picture watermark is centred on the fractions, the text starts there. A list
+    // with nothing selected (-1) or an index past the list is drawn the same way.
+    for (int index : {5, -1, 6, 99}) {
+        const MarkPosition custom = markPositionFromIndex(index);
+        EXPECT_EQ(imageMarkPosition(custom, picture, mark, 0.5, 0.25), QPointF(250, 92.5)) << index;
+        EXPECT_EQ(textMarkPosition(custom, picture, text, 0.1, 0.9), QPointF(60, 405)) << index;
     }
     EXPECT_EQ(textMarkPosition(Custom, {300, 225}, text, 0.1, 0.9), QPointF(30, 202.5));
     // Larger than the picture: a negative corner.
@@ -50,8 +53,8 @@ protected:
         return path;
     }
 
-    void useTextMark(const QString& text, int position) {
-        settings.chkInfoTxt = true;
+    void useTextMark(const QString& text, MarkPosition position) {
+        settings.textMarkOn = true;
         settings.textPosition = position;
         settings.textMarkStyle.Text = text;
         settings.textMarkStyle.Size = 12;
@@ -73,9 +76,9 @@ protected:
 
 TEST_F(DrawMarksTest, PictureWatermarkAtItsPlaceAndOwnSize) {
     settings.MarkImagePath = savePng("mark.png", mevotest::solidImage(100, 40, Qt::red));
-    settings.chkInfoImg = true;
+    settings.imageMarkOn = true;
     const struct {
-        int index;
+        MarkPosition index;
         QRect ink;
     } cases[] = {
         {BottomRight, {495, 405, 100, 40}}, {TopLeft, {5, 5, 100, 40}}, {Centre, {250, 205, 100, 40}}};
@@ -83,11 +86,11 @@ TEST_F(DrawMarksTest, PictureWatermarkAtItsPlaceAndOwnSize) {
         QImage img = surface;
         settings.imagePosition = c.index;
         EXPECT_TRUE(DrawMarks(img, settings).isEmpty());
-        EXPECT_EQ(inkBounds(img, kWhite), c.ink) << c.index;
+        EXPECT_EQ(inkBounds(img, kWhite), c.ink) << int(c.index);
         EXPECT_EQ(img.pixel(c.ink.center()), QColor(Qt::red).rgb());
     }
     // Custom (0.5, 0.25): top-left at (250, 92.5); the half row is drawn at its fraction.
-    settings.imagePosition = Custom;
+    settings.imagePosition = mevo::MarkPosition::Custom;
     settings.ImageMarkX = 0.5;
     settings.ImageMarkY = 0.25;
     QImage img = surface;
@@ -103,8 +106,8 @@ TEST_F(DrawMarksTest, WatermarkTransparencyAndOversize) {
     mark.fill(Qt::transparent);
     QPainter(&mark).fillRect(0, 250, 700, 250, Qt::blue); // lower half opaque
     settings.MarkImagePath = savePng("big.png", mark);
-    settings.chkInfoImg = true;
-    settings.imagePosition = BottomRight; // corner (-105, -55): cut at the top and left
+    settings.imageMarkOn = true;
+    settings.imagePosition = mevo::MarkPosition::BottomRight; // corner (-105, -55): cut at the top and left
     DrawMarks(surface, settings);
     EXPECT_EQ(inkBounds(surface, kWhite), QRect(QPoint(0, 195), QPoint(594, 444)));
 }
@@ -170,14 +173,14 @@ TEST_F(DrawMarksTest, NothingToDrawAndFailures) {
     for (const QString& border : {QString(), QStringLiteral("无边框"), dir.file("missing.png")}) {
         settings.BorderImagePath = border;
         settings.MarkImagePath = dir.file("mark.png");
-        settings.chkInfoImg = false;
-        settings.chkInfoTxt = true;
+        settings.imageMarkOn = false;
+        settings.textMarkOn = true;
         settings.textMarkStyle.Text.clear();
         EXPECT_TRUE(DrawMarks(surface, settings).isEmpty());
         EXPECT_EQ(surface, before);
     }
     // A watermark that cannot be read is reported; the text is still drawn.
-    settings.chkInfoImg = true;
+    settings.imageMarkOn = true;
     useTextMark(QStringLiteral("ok"), TopLeft);
     const QStringList errors = DrawMarks(surface, settings);
     EXPECT_EQ(errors, QStringList{QStringLiteral("在添加图片水印时发生错误:(错误代码:0)。\r\n")});

@@ -30,7 +30,7 @@ protected:
 
 TEST_F(PipelineTest, UnreadableSourceIsAFailureWithoutAPicture) {
     settings.BorderImagePath = save("frame.png", mevotest::solidImage(10, 10, Qt::red));
-    settings.chkInfoTxt = true;
+    settings.textMarkOn = true;
     settings.textMarkStyle.Text = QStringLiteral("mark");
     const struct {
         QString path;
@@ -69,12 +69,12 @@ TEST_F(PipelineTest, PlainSettingsGiveTheScaledSource) {
 
 TEST_F(PipelineTest, StagesRunInOrder) {
     const QString path = save("order.png", mevotest::quadrantImage(400, 200));
-    settings.widthText = QStringLiteral("200");
+    settings.size = mevo::TargetSize{200, 0};
     settings.ColorMode = RemoveRed;
     settings.RotateMode = 2;
     settings.MarkImagePath = save("mark.png", mevotest::solidImage(10, 10, Qt::black));
-    settings.chkInfoImg = true;
-    settings.imagePosition = BottomRight;
+    settings.imageMarkOn = true;
+    settings.imagePosition = mevo::MarkPosition::BottomRight;
     const RenderResult r = renderPicture(path, settings);
     ASSERT_TRUE(r.ok);
     ASSERT_EQ(r.image.size(), QSize(100, 200)); // fitted 200 x 100, then turned
@@ -90,7 +90,7 @@ TEST_F(PipelineTest, BlurAmountIsLimited) {
     for (int x = 0; x < 40; ++x)
         QPainter(&stripes).fillRect(x, 0, 1, 20, x % 2 ? Qt::black : Qt::white);
     const QString path = save("stripes.png", stripes);
-    settings.widthText = QStringLiteral("40");
+    settings.size = mevo::TargetSize{40, 0};
     auto blurred = [&](int amount) {
         settings.BlurAmount = amount;
         return renderPicture(path, settings).image;
@@ -110,7 +110,7 @@ TEST_F(PipelineTest, BlurAmountIsLimited) {
 
 TEST_F(PipelineTest, AmountOutsideSixteenBitsSkipsTheColours) {
     const QString path = save("grey.png", mevotest::solidImage(10, 10, QColor(100, 100, 100)));
-    settings.widthText = QStringLiteral("10");
+    settings.size = mevo::TargetSize{10, 0};
     settings.ColorMode = Brighten;
     settings.AdjustAmount = 70000;
     EXPECT_EQ(renderPicture(path, settings).image.pixel(5, 5), qRgb(100, 100, 100));
@@ -121,7 +121,7 @@ TEST_F(PipelineTest, AmountOutsideSixteenBitsSkipsTheColours) {
 TEST_F(PipelineTest, MissingWatermarkIsReportedButThePictureIsMade) {
     const QString path = save("w.png", mevotest::solidImage(50, 50, Qt::gray));
     settings.MarkImagePath = dir.file("nowhere.png");
-    settings.chkInfoImg = true;
+    settings.imageMarkOn = true;
     const RenderResult r = renderPicture(path, settings);
     EXPECT_TRUE(r.ok);
     EXPECT_FALSE(r.image.isNull());
@@ -141,7 +141,7 @@ TEST_F(PipelineTest, ConcurrentCallsAgree) {
     settings.BlurAmount = 2;
     settings.RotateMode = 4;
     settings.BorderImagePath = save("border.png", mevotest::solidImage(30, 30, Qt::darkGreen));
-    settings.chkInfoTxt = true;
+    settings.textMarkOn = true;
     settings.textMarkStyle.Text = QStringLiteral("Mevo图片批处理");
     settings.textMarkStyle.Font = QStringLiteral("DejaVu Sans");
     QList<QImage> alone;

@@ -70,7 +70,7 @@ TEST_F(Chooser, EachPurposeLeavesExactlyWhatItsTableSays) {
     for (const auto& r : rows) {
         const std::string trace = "use " + std::to_string(static_cast<int>(r.use)) + " close " +
                                   std::to_string(static_cast<int>(r.close));
-        app.settings.write(QStringLiteral("Options"), QStringLiteral("sODIR"), QStringLiteral("unset"));
+        app.settings.setText(mevo::Setting::sODIR, QStringLiteral("unset"));
         app.state.BrowseDir = start;
         app.state.OutputDir = output;
         app.state.MarkImagePath = kept;

@@ -1,5 +1,3 @@
-#include "engine/engine_test_util.h"
-#include "engine/picture_decoder.h"
 #include "preview/display_fit.h"
 #include "support/pictures.h"
 #include "support/temp_dir.h"
@@ -10,7 +8,6 @@
 
 using mevo::fitDisplayRect;
 using mevo::pictureInfoText;
-using mevo::probePicture;
 
 namespace {
 
@@ -58,72 +55,6 @@ TEST(PictureInfo, NameSizeAndWholeKilobytes) {
     // An entry without "/" is its own name.
     EXPECT_TRUE(pictureInfoText(QStringLiteral("photo.jpg"), {1, 1}, 0)
                     .startsWith(QStringLiteral("【图片信息】文件名:photo.jpg  宽:")));
-}
-
-TEST(PictureProbe, ReadsSizeAndLengthOfEveryFormat) {
-    mevotest::TempDir temp;
-    for (const char* suffix : {"jpg", "png", "bmp", "gif"}) {
-        const QString path = temp.file(QStringLiteral("p.") + QLatin1String(suffix));
-        if (QLatin1String(suffix) == QLatin1String("gif")) {
-            // Qt writes no GIF: a 1 x 1 one by hand.
-            temp.write(QStringLiteral("p.gif"),
-                       QByteArray::fromHex("47494638396101000100800000000000ffffff2c000000"
-                                           "00010001000002024401003b"));
-        } else {
-            ASSERT_TRUE(mevotest::savePicture(mevotest::solidImage(37, 21, Qt::red), path));
-        }
-        const auto probe = probePicture(path);
-        ASSERT_TRUE(probe.ok) << suffix;
-        EXPECT_EQ(probe.bytes, QFile(path).size()) << suffix;
-        EXPECT_EQ(probe.size, QLatin1String(suffix) == QLatin1String("gif") ? QSize(1, 1) : QSize(37, 21))
-            << suffix;
-    }
-}
-
-// A 1 x 1 frame on a 3000 x 10 screen: the picture made of it is the whole screen, and the
-// probe must say so (Qt's reader reports the frame's size for such a file).
-TEST(PictureProbe, GifReportsTheSizeThePictureIsMadeAt) {
-    mevotest::TempDir temp;
-    const QString path = temp.write(QStringLiteral("wide.gif"),
-                                    QByteArray::fromHex("474946383961b80b0a00800000000000ffffff2c000000"
-                                                        "00010001000002024401003b"));
-    const auto probe = probePicture(path);
-    ASSERT_TRUE(probe.ok);
-    EXPECT_EQ(probe.size, QSize(3000, 10));
-    EXPECT_EQ(mevo::decodePictureFile(path).image.size(), QSize(3000, 10));
-}
-
-TEST(PictureProbe, TurnedJpegReportsItsShownSize) {
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    ASSERT_TRUE(mevotest::solidImage(40, 20, Qt::blue).save(&buffer, "JPEG"));
-    mevotest::TempDir temp;
-    // Orientation 6: the picture is shown turned a quarter clockwise.
-    const QString path = temp.write(QStringLiteral("turned.jpg"), enginetest::withExifOrientation(jpeg, 6));
-    EXPECT_EQ(probePicture(path).size, QSize(20, 40));
-}
-
-TEST(PictureProbe, RefusesWhatIsNoPicture) {
-    mevotest::TempDir temp;
-    const QString good = temp.file(QStringLiteral("good.jpg"));
-    ASSERT_TRUE(mevotest::savePicture(mevotest::solidImage(30, 30, Qt::green), good));
-    QFile f(good);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QByteArray bytes = f.readAll();
-    const struct {
-        const char* label;
-        QString path;
-    } cases[] = {
-        {"text named .jpg", temp.write(QStringLiteral("text.jpg"), "this is text, not a picture")},
-        {"empty file", temp.write(QStringLiteral("empty.png"), {})},
-        {"JPEG cut in its header", temp.write(QStringLiteral("cut.jpg"), bytes.left(20))},
-        {"missing file", temp.file(QStringLiteral("missing.jpg"))},
-        {"a folder", temp.mkdir(QStringLiteral("folder.jpg"))},
-        {"no path", QString()},
-    };
-    for (const auto& c : cases)
-        EXPECT_FALSE(probePicture(c.path).ok) << c.label;
 }
 
 } // namespace

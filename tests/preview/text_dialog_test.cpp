@@ -25,9 +25,7 @@ protected:
     frmTxtSet& open(QCheckBox* chkInfoTxt = nullptr) {
         dialog = std::make_unique<frmTxtSet>(
             app.state, app.seams(),
-            [this](const QString& key, const QString& value) {
-                return app.settings.WriteSetting(key, value);
-            },
+            [this](mevo::Setting key, const QString& value) { return app.settings.setText(key, value); },
             chkInfoTxt);
         dialog->open();
         EXPECT_TRUE(QTest::qWaitForWindowExposed(dialog.get()));

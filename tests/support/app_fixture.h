@@ -3,11 +3,11 @@
 // A main window over a private program folder and settings file, with recording seams.
 // Header-only so that only tests that link mevo_app include it.
 
-#include "app/app_state.h"
 #include "app/frm_main.h"
-#include "app/hosted_space.h"
-#include "app/secret_store.h"
-#include "app/settings_store.h"
+#include "core/app_state.h"
+#include "core/hosted_space.h"
+#include "core/secret_store.h"
+#include "core/settings_store.h"
 #include "support/recording_seams.h"
 #include "support/temp_dir.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/seams.h"
+#include "core/seams.h"
 
 #include <QDateTime>
 #include <QList>

@@ -1,4 +1,4 @@
-#include "engine/rounding.h"
+#include "core/rounding.h"
 
 #include <cfenv>
 #include <cmath>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/settings.h"
+
 #include <QDialog>
 #include <QString>
 #include <functional>
@@ -18,13 +20,12 @@ namespace mevo {
 struct AppState;
 class Dialogs;
 
-// What the network settings window works with; everything outlives the window. The stores
-// come in as functions so that the window needs nothing of the main program but its state.
+// What the network settings window works with; everything outlives the window.
 struct FtpSettingsContext {
     AppState& state;
     Dialogs& dialogs;
-    std::function<QString(const QString& key)> readSetting; // [Options], "" when absent
-    std::function<bool(const QString& key, const QString& value)> writeSetting;
+    std::function<QString(Setting key)> readSetting; // "" when absent
+    SettingWriter writeSetting;
     std::function<std::optional<QString>()> lookupPassword;     // the keyring
     std::function<bool(const QString& password)> storePassword; // false: kept for this run only
     std::function<void()> useHostedSpace;                       // the hosted target, as at start

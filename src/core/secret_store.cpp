@@ -1,7 +1,7 @@
 // glib names a struct member "signals"; include it before Qt defines that word.
 #include <libsecret/secret.h>
 
-#include "app/secret_store.h"
+#include "core/secret_store.h"
 
 namespace mevo {
 

@@ -1,4 +1,4 @@
-#include "app/seams.h"
+#include "app/qt_seams.h"
 
 #include <QApplication>
 #include <QDesktopServices>

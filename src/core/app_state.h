@@ -66,9 +66,6 @@ struct AppState {
     int UploadedCount = 0;
 };
 
-// The header line the load step puts into ErrorLogText; only the first run's log has it.
-inline const QString kErrorLogHeader = QStringLiteral("在本次操作过程中产生下列错误,敬请检查相关图片:\r\n");
-
 // Records one error line of a stage: sets HadErrors and appends the line (which ends in CR LF).
 inline void recordError(AppState& state, const QString& line) {
     state.HadErrors = true;

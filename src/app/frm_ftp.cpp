@@ -1,7 +1,7 @@
-#include "batch/frm_ftp.h"
+#include "app/frm_ftp.h"
 
-#include "app/app_state.h"
-#include "app/seams.h"
+#include "core/app_state.h"
+#include "core/seams.h"
 #include "look/button_painter.h"
 #include "look/twips.h"
 
@@ -88,11 +88,11 @@ void frmFtp::optR8_Click() {
 
 void frmFtp::optUser_Click() {
     Frame1->setEnabled(true);
-    Text1->setText(ctx_.readSetting(QStringLiteral("FtpName")));
-    Text2->setText(ctx_.readSetting(QStringLiteral("FtpUser")));
+    Text1->setText(ctx_.readSetting(Setting::FtpName));
+    Text2->setText(ctx_.readSetting(Setting::FtpUser));
     // The password comes from the keyring, never from the settings file.
     Text3->setText(ctx_.lookupPassword().value_or(QString()));
-    Text4->setText(ctx_.readSetting(QStringLiteral("FtpDir")));
+    Text4->setText(ctx_.readSetting(Setting::FtpDir));
     Text1->setFocus();
     Text1->selectAll();
 }
@@ -112,11 +112,11 @@ void frmFtp::Command1_Click() {
     s.FtpUser = Text2->text();
     s.FtpPSW = Text3->text();
     const QString folder = withoutTrailingSlash(Text4->text());
-    ctx_.writeSetting(QStringLiteral("FtpName"), s.FtpName);
-    ctx_.writeSetting(QStringLiteral("FtpUser"), s.FtpUser);
+    ctx_.writeSetting(Setting::FtpName, s.FtpName);
+    ctx_.writeSetting(Setting::FtpUser, s.FtpUser);
     if (!ctx_.storePassword(s.FtpPSW) && ctx_.showStatus)
         ctx_.showStatus(kFtpPasswordNotSaved);
-    ctx_.writeSetting(QStringLiteral("FtpDir"), folder);
+    ctx_.writeSetting(Setting::FtpDir, folder);
     // The web address base is the FTP address without its "ftp://".
     if (s.FtpName.size() >= 6)
         s.HttpBase = QStringLiteral("http://") + s.FtpName.mid(6);

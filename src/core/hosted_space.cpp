@@ -1,8 +1,8 @@
-#include "app/hosted_space.h"
+#include "core/hosted_space.h"
 
-#include "app/app_state.h"
-#include "app/program_folder.h"
-#include "app/settings_store.h"
+#include "core/app_state.h"
+#include "core/program_folder.h"
+#include "core/settings_store.h"
 
 #include <QSettings>
 
@@ -23,19 +23,18 @@ HostedSpace loadHostedSpace(const SettingsStore& settings, const QString& defaul
     const QString file =
         defaultsFile.isEmpty() ? resourceFolder() + QStringLiteral("/hosted-space.ini") : defaultsFile;
     const QSettings defaults(file, QSettings::IniFormat);
-    const QString group = QStringLiteral("HostedSpace");
-    auto value = [&](const char* key) {
-        const QString k = QLatin1String(key);
-        return settings.read(group, k, defaults.value(group + QLatin1Char('/') + k).toString());
+    auto value = [&](Setting key) {
+        return settings.text(
+            key, defaults.value(settingGroup(key) + QLatin1Char('/') + settingKey(key)).toString());
     };
     HostedSpace h;
-    h.HostedFtpHost = value("HostedFtpHost");
-    h.HostedWebHost = value("HostedWebHost");
+    h.HostedFtpHost = value(Setting::HostedFtpHost);
+    h.HostedWebHost = value(Setting::HostedWebHost);
     if (h.HostedWebHost.isEmpty())
         h.HostedWebHost = h.HostedFtpHost;
-    h.HostedFtpUser = value("HostedFtpUser");
-    h.HostedFtpPassword = value("HostedFtpPassword");
-    h.HostedAccount = value("HostedAccount");
+    h.HostedFtpUser = value(Setting::HostedFtpUser);
+    h.HostedFtpPassword = value(Setting::HostedFtpPassword);
+    h.HostedAccount = value(Setting::HostedAccount);
     return h;
 }
 
