@@ -160,10 +160,18 @@ void RunController::startRun() {
             [this](int done, int count) { w_.cmdDone->setText(progressCaption(done, count)); });
     connect(run_.get(), &BatchRun::statusText, this, [this](const QString& text) { w_.ShowStatus(text); });
     connect(run_.get(), &BatchRun::finished, this, &RunController::runFinished, Qt::QueuedConnection);
-    run_->start();
+    if (!run_->start()) {
+        const QString why = run_->startError();
+        run_.reset();
+        w_.cmdStop->setEnabled(false);
+        w_.cmdDone->setEnabled(true);
+        w_.context().seams.dialogs->error(&w_, why);
+    }
 }
 
 void RunController::cmdStop_Click() {
+    // One click is enough: the run ends after the picture in progress.
+    w_.cmdStop->setEnabled(false);
     if (run_)
         run_->requestStop();
 }
@@ -196,6 +204,7 @@ void RunController::runFinished() {
     options.hadErrors = s.HadErrors;
     options.errorLogText = s.ErrorLogText;
     options.uploads = uploads;
+    options.renamed = log.renamed;
     CompletionSeams seams;
     seams.launcher = w_.context().seams.launcher;
     seams.dialogs = w_.context().seams.dialogs;

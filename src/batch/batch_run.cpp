@@ -2,10 +2,13 @@
 
 #include "batch/output_files.h"
 #include "batch/render_memory.h"
+#include "core/printable.h"
 #include "engine/encoders.h"
 #include "engine/load_error.h"
 #include "engine/pipeline.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QThread>
 #include <new>
 
@@ -26,8 +29,17 @@ constexpr int kAheadPerWorker = 4;
 constexpr qint64 kRenderBudget = qint64(160) << 20;
 
 const QString kUploadUnavailable = QStringLiteral("在传输文件时发生错误:上传功能不可用。\r\n");
+const QString kWouldReplaceSource = QStringLiteral("输出文件就是要处理的原图,原图没有被覆盖");
+const QString kFolderInUse = QStringLiteral("输出目录正被另一个处理任务使用");
+
+// Whether two pictures' settings give the same file bytes.
+bool rendersAlike(const PictureOptions& a, const PictureOptions& b) {
+    return a.render == b.render && a.quality == b.quality;
+}
 
 } // namespace
+
+const QString BatchRun::kLockFileName = QStringLiteral(".mevobatch.lock");
 
 struct BatchRun::Work {
     int index = 0;
@@ -35,17 +47,17 @@ struct BatchRun::Work {
     PictureOptions options;
     QString outputName;
     QString outputPath;
+    bool renamed = false;
+    QString placeError; // why the picture may not be saved where it would go
 
     qint64 estimate = 0;  // estimateRenderBytes
     bool skipped = false; // the run was stopped before this picture began
-    bool ok = false;      // rendered (and, for JPEG, encoded)
-    bool encodeFailed = false;
-    QByteArray encoded; // the JPEG file's bytes
-    QImage picture;     // the picture for a BMP file
+    bool ok = false;      // rendered and encoded
+    QByteArray encoded;   // the output file's bytes
     QStringList errorLines;
     QString statusText;
 
-    qint64 heldBytes() const { return encoded.size() + picture.sizeInBytes(); }
+    qint64 heldBytes() const { return encoded.size(); }
 };
 
 struct BatchRun::Saved {
@@ -74,16 +86,31 @@ int BatchRun::defaultJobs() {
     return std::max(1, QThread::idealThreadCount());
 }
 
-void BatchRun::start() {
+bool BatchRun::start() {
     if (started_)
-        return;
-    started_ = running_ = true;
+        return false;
+    started_ = true;
+    if (!entries_.isEmpty() && !lockFolder(options_(0).OutputDir)) {
+        startError_ = kFolderInUse + QStringLiteral(": ") + printableName(options_(0).OutputDir);
+        return false;
+    }
+    running_ = true;
+    // The sources, under both the path they were listed by and the file they lead to: an
+    // output that would land on either is refused.
+    for (const QString& entry : entries_) {
+        const QFileInfo info(entry);
+        sourceKeys_.insert(outputKey(info.path(), info.fileName()));
+        const QString target = info.canonicalFilePath();
+        if (!target.isEmpty())
+            sourceKeys_.insert(target);
+    }
     if (entries_.isEmpty()) {
         QMetaObject::invokeMethod(
             this, [this] { finishWhenIdle(); }, Qt::QueuedConnection);
-        return;
+        return true;
     }
     startMore();
+    return true;
 }
 
 void BatchRun::requestStop() {
@@ -98,16 +125,48 @@ QList<UploadedPicture> BatchRun::uploadedPictures(const std::function<QString(in
     return pictures;
 }
 
+QString BatchRun::canonicalFolder(const QString& folder) {
+    const auto known = canonicalFolders_.constFind(folder);
+    if (known != canonicalFolders_.constEnd())
+        return *known;
+    QString canonical = QFileInfo(folder).canonicalFilePath();
+    if (canonical.isEmpty())
+        canonical = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    canonicalFolders_.insert(folder, canonical);
+    return canonical;
+}
+
+// The folder with its links resolved and the name as it is: a link standing at the name is
+// itself what gets replaced.
+QString BatchRun::outputKey(const QString& folder, const QString& name) {
+    return canonicalFolder(folder) + QLatin1Char('/') + name;
+}
+
+bool BatchRun::lockFolder(const QString& folder) {
+    const QString key = canonicalFolder(folder);
+    if (locks_.count(key))
+        return true;
+    if (!QFileInfo(key).isDir())
+        return true; // nothing can be saved there anyway; each picture says why
+    auto lock = std::make_unique<QLockFile>(key + QLatin1Char('/') + kLockFileName);
+    lock->setStaleLockTime(0); // only a run that died leaves a stale lock, never a long run
+    if (!lock->tryLock(0)) {
+        // A folder that cannot take a lock file (read-only) is left to the save's own error.
+        if (lock->error() != QLockFile::LockFailedError)
+            return true;
+        return false;
+    }
+    locks_.emplace(key, std::move(lock));
+    return true;
+}
+
 void BatchRun::startMore() {
-    // Pictures are started in list order: this is where their settings are taken.
+    // Pictures are started in list order.
     while (!stopped_ && nextStart_ < count() && nextStart_ - done_ < ahead_ && heldBytes_ < kMostHeldBytes) {
         auto work = std::make_shared<Work>();
         work->index = nextStart_++;
         work->source = entries_[work->index];
         work->options = options_(work->index);
-        work->outputName =
-            OutputName(work->index, work->source, work->options.renameOn, work->options.NamePrefix, format_);
-        work->outputPath = OutputPath(work->options.OutputDir, work->outputName);
         work->estimate = estimateRenderBytes(work->source, work->options.render);
         waiting_.push_back(std::move(work));
     }
@@ -120,17 +179,21 @@ void BatchRun::startMore() {
         }
         std::shared_ptr<Work> work = std::move(*it);
         it = waiting_.erase(it);
-        ++inFlight_;
-        runningEstimate_ += work->estimate;
-        renderPool_.start([this, work, cancelled = cancelled_, format = format_] {
-            if (cancelled->load())
-                work->skipped = true;
-            else
-                renderOne(*work, format);
-            QMetaObject::invokeMethod(
-                this, [this, work] { rendered(work); }, Qt::QueuedConnection);
-        });
+        dispatch(std::move(work));
     }
+}
+
+void BatchRun::dispatch(std::shared_ptr<Work> work) {
+    ++inFlight_;
+    runningEstimate_ += work->estimate;
+    renderPool_.start([this, work, cancelled = cancelled_, format = format_] {
+        if (cancelled->load())
+            work->skipped = true;
+        else
+            renderOne(*work, format);
+        QMetaObject::invokeMethod(
+            this, [this, work] { rendered(work); }, Qt::QueuedConnection);
+    });
 }
 
 void BatchRun::renderOne(Work& work, OutputFormat format) {
@@ -140,17 +203,13 @@ void BatchRun::renderOne(Work& work, OutputFormat format) {
         work.statusText = std::move(result.statusText);
         if (!result.ok)
             return;
+        work.encoded = format == OutputFormat::Jpg ? encodeJpeg(result.image, work.options.quality)
+                                                   : encodeBmp24(result.image);
+        // An encoder that gives nothing leaves a picture that cannot be saved.
         work.ok = true;
-        if (format == OutputFormat::Jpg) {
-            work.encoded = encodeJpeg(result.image, work.options.quality);
-            work.encodeFailed = work.encoded.isEmpty();
-        } else {
-            work.picture = std::move(result.image);
-        }
     } catch (const std::bad_alloc&) {
         work.ok = false;
         work.encoded.clear();
-        work.picture = QImage();
         work.errorLines = QStringList{loadErrorLogLine(work.source, LoadError::OutOfMemory)};
         work.statusText = loadErrorStatusText(LoadError::OutOfMemory);
     }
@@ -177,35 +236,77 @@ void BatchRun::saveNext() {
         return;
     std::shared_ptr<Work> work = std::move(it->second);
     ready_.erase(it);
+    heldBytes_ -= work->heldBytes();
+
+    // The picture's turn: the settings in force now are the ones it is saved with.
+    PictureOptions now = options_(work->index);
+    if (!rendersAlike(now, work->options)) {
+        work->options = std::move(now);
+        work->ok = false;
+        work->encoded.clear();
+        work->errorLines.clear();
+        work->statusText.clear();
+        work->estimate = estimateRenderBytes(work->source, work->options.render);
+        // First in line: the run waits for nothing else.
+        waiting_.push_front(std::move(work));
+        startMore();
+        return;
+    }
+    work->options = std::move(now);
+    heldBytes_ += work->heldBytes();
+
     saving_ = true;
     auto saved = std::make_shared<Saved>();
-    if (!work->ok) {
-        // A picture that could not be made is not saved: nothing to do off this thread.
+    if (!work->ok || !placeOutput(*work)) {
+        // A picture that could not be made, or may not be saved where it would go, is not
+        // saved: nothing to do off this thread.
+        if (!work->placeError.isEmpty())
+            saved->saveErrorLine = saveErrorLine(work->source, work->placeError);
         savedOne(std::move(work), std::move(saved));
         return;
     }
-    savePool_.start([this, work, saved, format = format_] {
-        saveOne(*work, *saved, format, upload_, cancelled_);
+    savePool_.start([this, work, saved] {
+        saveOne(*work, *saved, upload_, cancelled_);
         QMetaObject::invokeMethod(
             this, [this, work, saved] { savedOne(work, saved); }, Qt::QueuedConnection);
     });
 }
 
-void BatchRun::saveOne(const Work& work, Saved& saved, OutputFormat format, const UploadHook& upload,
-                       std::shared_ptr<std::atomic<bool>> cancelled) {
-    QString why;
-    bool written = false;
-    if (format == OutputFormat::Jpg) {
-        if (!work.encodeFailed) {
-            why = writeWholeFile(work.outputPath, work.encoded);
-            written = why.isEmpty();
-        }
-    } else {
-        written = SaveAsBmp24(work.picture, work.outputPath);
-        if (!written)
-            why = whyNotWritable(work.outputPath);
+bool BatchRun::placeOutput(Work& work) {
+    const PictureOptions& o = work.options;
+    QString name = OutputName(work.index, work.source, o.renameOn, o.NamePrefix, format_);
+    QString key = outputKey(o.OutputDir, name);
+    if (sourceKeys_.contains(key)) {
+        work.placeError =
+            printableName(OutputPath(o.OutputDir, name)) + QStringLiteral(": ") + kWouldReplaceSource;
+        return false;
     }
-    if (!written) {
+    if (usedKeys_.contains(key)) {
+        // An earlier picture of this run has the name: "name_2.jpg", "name_3.jpg" …
+        const QString ext = outputExtension(format_);
+        const QString stem = name.left(name.size() - ext.size());
+        for (int n = 2;; ++n) {
+            name = stem + QLatin1Char('_') + QString::number(n) + ext;
+            key = outputKey(o.OutputDir, name);
+            if (!usedKeys_.contains(key) && !sourceKeys_.contains(key))
+                break;
+        }
+        work.renamed = true;
+    }
+    if (!lockFolder(o.OutputDir)) {
+        work.placeError = printableName(o.OutputDir) + QStringLiteral(": ") + kFolderInUse;
+        return false;
+    }
+    usedKeys_.insert(key);
+    work.outputName = name;
+    work.outputPath = OutputPath(o.OutputDir, name);
+    return true;
+}
+
+void BatchRun::saveOne(const Work& work, Saved& saved, const UploadHook& upload,
+                       std::shared_ptr<std::atomic<bool>> cancelled) {
+    const QString why = work.encoded.isEmpty() ? QString() : writeWholeFile(work.outputPath, work.encoded);
+    if (work.encoded.isEmpty() || !why.isEmpty()) {
         saved.saveErrorLine = saveErrorLine(work.source, why);
         return;
     }
@@ -216,7 +317,7 @@ void BatchRun::saveOne(const Work& work, Saved& saved, OutputFormat format, cons
         saved.upload = upload(UploadRequest{work.outputPath, work.outputName, work.options.target,
                                             [cancelled] { return cancelled->load(); }});
     else
-        saved.upload.errorLines << work.source + kUploadUnavailable;
+        saved.upload.errorLines << printableName(work.source) + kUploadUnavailable;
 }
 
 void BatchRun::savedOne(std::shared_ptr<Work> work, std::shared_ptr<Saved> saved) {
@@ -226,17 +327,21 @@ void BatchRun::savedOne(std::shared_ptr<Work> work, std::shared_ptr<Saved> saved
     report.source = work->source;
     report.outputPath = work->outputPath;
     report.written = saved->written;
+    report.renamed = saved->written && work->renamed;
     report.statusText = work->statusText;
     report.errorLines = work->errorLines;
     if (!saved->saveErrorLine.isEmpty())
         report.errorLines << saved->saveErrorLine;
     report.errorLines += saved->upload.errorLines;
+    report.uploadFailure = saved->upload.reason;
     log_.errorLines += report.errorLines;
     if (!saved->upload.url.isEmpty()) {
         report.uploadedUrl = saved->upload.url;
         log_.uploadedUrls.append(saved->upload.url);
         log_.uploadSources.append(work->index);
     }
+    if (report.renamed)
+        ++log_.renamed;
     log_.reports.append(report);
     if (saved->written)
         ++written_;
@@ -277,6 +382,7 @@ void BatchRun::finishWhenIdle() {
         return;
     finishedSent_ = true;
     running_ = false;
+    locks_.clear();
     emit finished();
 }
 

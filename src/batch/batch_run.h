@@ -6,7 +6,9 @@
 #include "engine/render_settings.h"
 
 #include <QList>
+#include <QLockFile>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 #include <QThreadPool>
 #include <atomic>
@@ -18,8 +20,7 @@
 
 namespace mevo {
 
-// Everything one picture of a run reads from the window and AppState, taken when the
-// picture is started.
+// Everything one picture of a run reads from the window and AppState.
 struct PictureOptions {
     RenderSettings render;
     QString OutputDir;
@@ -36,9 +37,11 @@ struct PictureReport {
     QString source;
     QString outputPath;
     bool written = false;
-    QStringList errorLines; // this picture's lines, as they were added to ErrorLogText
+    bool renamed = false;   // saved under a name with "_2", "_3" … because an earlier picture had it
+    QStringList errorLines; // this picture's lines, as they were added to the run log
     QString statusText;     // what the engine had to say on the status line, if anything
     QString uploadedUrl;    // the address recorded for it, if any
+    QString uploadFailure;  // why its upload failed, in words; empty when it did not
 };
 
 // What a run produced, kept by the run and handed over when it ends.
@@ -51,6 +54,8 @@ struct RunLog {
     QList<int> uploadSources;
     // One report per picture that was done, in list order.
     QList<PictureReport> reports;
+    // How many pictures were saved under a changed name (see PictureReport::renamed).
+    int renamed = 0;
 
     bool hadErrors() const { return !errorLines.isEmpty(); }
 };
@@ -64,9 +69,18 @@ struct RunLog {
 // thread that owns the run, again in list order: the files, the error lines and the
 // addresses are those of a run that did one picture after the other.
 //
-// The options provider is called on the owning thread when a picture is started, so a
-// setting changed during the run applies to the pictures not started yet. The entries,
-// their count and the format are fixed when the run is made.
+// The options provider is called on the owning thread: when a picture is started ahead, and
+// again when its turn to be saved comes. A picture whose rendering settings changed in
+// between is rendered again before it is saved, so a setting changed during the run applies
+// to every picture after the one in progress, as in a run that did one picture at a time.
+// Names, folders and the upload target are taken at the turn. The entries and the format are
+// fixed when the run is made.
+//
+// Outputs never overwrite the run's own sources (the picture gets an error line instead),
+// and two pictures of the run that would get one name get distinct names: the later ones
+// "_2", "_3" … before the extension. A file that was in the output folder before the run is
+// replaced. While it runs, the run holds a lock file in each output folder it writes to, so
+// that a second run (another mevobatch-cli, or the window) cannot write into it at once.
 //
 // A stop ends the run after the picture the user saw in progress: the run checks for a
 // stop after each saved picture, before going on with the next one.
@@ -82,8 +96,10 @@ public:
     ~BatchRun() override;
 
     // Starts the run; it goes on in the owning thread's event loop. A run starts once:
-    // later calls do nothing.
-    void start();
+    // later calls do nothing. Returns false, and starts nothing, when the output folder is
+    // in use by another run (startError() says so).
+    bool start();
+    QString startError() const { return startError_; }
     // The stop button: the picture in progress is finished and saved, then the run ends.
     void requestStop();
 
@@ -104,6 +120,9 @@ public:
 
     static int defaultJobs();
 
+    // The name of the lock file a run keeps in its output folder.
+    static const QString kLockFileName;
+
 signals:
     void pictureDone(const mevo::PictureReport& report);
     // After each picture: done of count, for progressCaption().
@@ -117,13 +136,21 @@ private:
     struct Saved;
 
     void startMore();
+    void dispatch(std::shared_ptr<Work> work);
     void rendered(std::shared_ptr<Work> work);
     void saveNext();
+    // Decides where the picture is saved; false with an error line when it may not be.
+    bool placeOutput(Work& work);
     void savedOne(std::shared_ptr<Work> work, std::shared_ptr<Saved> saved);
     void finishWhenIdle();
 
+    QString outputKey(const QString& folder, const QString& name);
+    QString canonicalFolder(const QString& folder);
+    // Takes the folder's lock for the rest of the run; false when another run holds it.
+    bool lockFolder(const QString& folder);
+
     static void renderOne(Work& work, OutputFormat format);
-    static void saveOne(const Work& work, Saved& saved, OutputFormat format, const UploadHook& upload,
+    static void saveOne(const Work& work, Saved& saved, const UploadHook& upload,
                         std::shared_ptr<std::atomic<bool>> cancelled);
 
     const QStringList entries_;
@@ -152,6 +179,13 @@ private:
     qint64 heldBytes_ = 0;
     std::map<int, std::shared_ptr<Work>> ready_;
     RunLog log_;
+    QString startError_;
+
+    // Where outputs may not go and where they went: "canonical folder/name" keys.
+    QSet<QString> sourceKeys_;
+    QSet<QString> usedKeys_;
+    QHash<QString, QString> canonicalFolders_;
+    std::map<QString, std::unique_ptr<QLockFile>> locks_;
 };
 
 } // namespace mevo

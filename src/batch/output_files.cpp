@@ -1,42 +1,24 @@
 #include "batch/output_files.h"
 
-#include <QSaveFile>
+#include "core/atomic_file.h"
+#include "core/printable.h"
 
 namespace mevo {
 
 namespace {
 const QString kSaveFailed = QStringLiteral("在保存时发生错误:");
 const QString kCrLf = QStringLiteral("\r\n");
-
-QString failure(const QString& path, const QString& reason) {
-    return path + QStringLiteral(": ") + reason;
-}
 } // namespace
 
 QString writeWholeFile(const QString& path, const QByteArray& bytes) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return failure(path, file.errorString());
-    if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
-        file.cancelWriting();
-        return failure(path, reason);
-    }
-    if (!file.commit())
-        return failure(path, file.errorString());
-    return {};
-}
-
-QString whyNotWritable(const QString& path) {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return failure(path, file.errorString());
-    file.cancelWriting();
-    return {};
+    const WriteOutcome outcome = writeFileAtomically(path, bytes);
+    if (outcome.ok)
+        return {};
+    return printableName(path) + QStringLiteral(": ") + outcome.reason;
 }
 
 QString saveErrorLine(const QString& entry, const QString& description) {
-    return entry + kSaveFailed + description + QLatin1Char('.') + kCrLf;
+    return printableName(entry) + kSaveFailed + description + QLatin1Char('.') + kCrLf;
 }
 
 QString errorLogPath(const QString& outputDir) {

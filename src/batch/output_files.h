@@ -5,17 +5,15 @@
 
 namespace mevo {
 
-// Writes the bytes as the whole new content of the file: the file appears complete or
-// keeps what it held before. Returns an empty text on success, otherwise why it failed
-// (naming the path).
+// Writes the bytes as the whole new content of the file (writeFileAtomically): the file
+// appears complete or keeps what it held before, and a link at the path is replaced, never
+// followed. Returns an empty text on success, otherwise the path and why it failed
+// ("…: 磁盘空间不足" on a full disk).
 QString writeWholeFile(const QString& path, const QByteArray& bytes);
 
-// Why a file at this path cannot be written, found by trying to create it (nothing is
-// left behind); empty when it could be.
-QString whyNotWritable(const QString& path);
-
 // The error line of a failed save: the list entry, "在保存时发生错误:", the description
-// (empty when the encoder only reported failure), "." and CR LF.
+// (empty when the encoder only reported failure), "." and CR LF. Control characters of the
+// entry are shown as U+FFFD, so that a file name cannot forge a line of the log.
 QString saveErrorLine(const QString& entry, const QString& description);
 
 inline const QString kErrorLogName = QStringLiteral("ErrorLog.txt");

@@ -13,6 +13,10 @@ const QString kErrorsSavedTo = QStringLiteral("在处理过程中发生错误,�
 const QString kViewLogNow = QStringLiteral("现在查看错误记录吗？");
 } // namespace
 
+QString renamedNote(int renamed) {
+    return QStringLiteral("其中%1张图片与前面的图片同名,已改名保存(文件名后加_2、_3…)。").arg(renamed);
+}
+
 QString viewErrorLogQuestion(const QString& outputDir) {
     return kErrorsSavedTo + errorLogPath(outputDir) + QStringLiteral("。\r\n") + kViewLogNow;
 }
@@ -28,6 +32,8 @@ CompletionResult CompleteRun(const CompletionOptions& o, const CompletionSeams& 
     if (o.uploadOn && o.openPage && result.pageWritten && seams.launcher)
         OpenWebPage(*seams.launcher, picUrlPagePath(outputDir));
     result.message = o.uploadOn ? kDoneUploaded : kDoneSaved;
+    if (o.renamed > 0)
+        result.message += renamedNote(o.renamed);
 
     if (seams.restoreWindow)
         seams.restoreWindow();

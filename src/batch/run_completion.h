@@ -43,6 +43,8 @@ struct CompletionOptions {
     bool hadErrors = false;
     QString errorLogText;
     QList<UploadedPicture> uploads;
+    // Pictures saved under a changed name because an earlier picture of the run had theirs.
+    int renamed = 0;
 };
 
 // The end of a run, after the last picture or a stop: PicURL.htm for an upload run, the
@@ -58,6 +60,9 @@ inline const QString kErrorLogHeader = QStringLiteral("在本次操作过程中�
 inline const QString kDoneSaved = QStringLiteral("【提示】处理完毕！图片已保存到输出目录。");
 inline const QString kDoneUploaded = QStringLiteral("【提示】处理完毕！图片已保存到输出目录并上传到网络。");
 inline const QString kDoneWithErrors = QStringLiteral("请注意,在图片处理或上传过程中发生错误。");
+
+// "其中N张图片与前面的图片同名,已改名保存(文件名后加_2、_3…)。"
+QString renamedNote(int renamed);
 
 // "在处理过程中发生错误,这些错误已经保存到" + the log's path + "。" CR LF "现在查看错误记录吗？"
 QString viewErrorLogQuestion(const QString& outputDir);

@@ -10,8 +10,10 @@ UploadHook ftpUploadHook(std::function<QDateTime()> now) {
             UploadFile(request.target, request.localPath, request.remoteName, now, options);
         UploadOutcome outcome;
         outcome.url = result.address.value_or(QString());
-        if (!result.errorLine.isEmpty())
+        if (!result.errorLine.isEmpty()) {
             outcome.errorLines << result.errorLine;
+            outcome.reason = transferFailureWords(result.transfer);
+        }
         return outcome;
     };
 }

@@ -22,6 +22,7 @@ struct UploadRequest {
 struct UploadOutcome {
     QString url;
     QStringList errorLines;
+    QString reason; // why it failed, in words; empty when it did not
 };
 
 // UploadFile as the batch run calls it: once per saved picture, in list order, on the

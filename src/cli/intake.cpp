@@ -1,20 +1,12 @@
 #include "cli/intake.h"
 
-#include <QDirIterator>
+#include "core/picture_files.h"
+
+#include <QDir>
 #include <QFileInfo>
 #include <QSet>
 
 namespace mevo {
-
-namespace {
-
-bool hasPictureSuffix(const QString& name) {
-    const QString last3 = name.right(3).toLower();
-    return last3 == QLatin1String("jpg") || last3 == QLatin1String("bmp") || last3 == QLatin1String("gif") ||
-           last3 == QLatin1String("png");
-}
-
-} // namespace
 
 Intake collectPictures(const QStringList& paths) {
     Intake intake;
@@ -29,14 +21,15 @@ Intake collectPictures(const QStringList& paths) {
         const QFileInfo info(path);
         if (info.isDir()) {
             const QString folder = info.absoluteFilePath();
-            // Unsorted: the order in which the file system returns the names.
-            QDirIterator it(folder, QDir::Files);
-            while (it.hasNext()) {
-                it.next();
-                const QString name = it.fileName();
-                if (hasPictureSuffix(name))
-                    add(folder + QLatin1Char('/') + name);
-            }
+            const QStringList pictures = picturesInFolder(folder);
+            const int before = int(intake.entries.size());
+            for (const QString& picture : pictures)
+                add(picture);
+            FolderIntake seen{folder, int(intake.entries.size()) - before, 0};
+            const int all =
+                int(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).size());
+            seen.skipped = all - int(pictures.size());
+            intake.folders.append(seen);
         } else if (info.exists()) {
             add(info.absoluteFilePath());
         } else {

@@ -5,15 +5,23 @@
 
 namespace mevo {
 
+// What a folder named on the command line gave.
+struct FolderIntake {
+    QString folder;
+    int added = 0;   // pictures listed from it
+    int skipped = 0; // entries passed over: other extensions, sub-folders, hidden files
+};
+
 struct Intake {
     QStringList entries; // the picture list, in order, without duplicates
     QStringList missing; // paths that are neither a file nor a folder
+    QList<FolderIntake> folders;
 };
 
 // Builds the picture list from command-line paths. A file is listed as given (made
-// absolute). A folder adds its plain, visible files whose names end in jpg, bmp, gif or png
-// (any case), in the order the file system lists them, without descending into
-// sub-folders, as "添加文件夹" does. A path already in the list is not added again.
+// absolute). A folder adds what "添加文件夹" adds, in the same order (picturesInFolder): its
+// plain, visible files whose names end in jpg, bmp, gif or png, by name. A path already in
+// the list is not added again.
 Intake collectPictures(const QStringList& paths);
 
 } // namespace mevo

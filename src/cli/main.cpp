@@ -7,6 +7,7 @@
 #include "cli/cli_options.h"
 #include "cli/intake.h"
 #include "core/hosted_space.h"
+#include "core/printable.h"
 #include "core/program_folder.h"
 #include "core/seams.h"
 #include "core/secret_store.h"
@@ -35,6 +36,16 @@ constexpr int kBarWidth = 30;
 
 const char* const kPasswordVariable = "MEVOBATCH_FTP_PASSWORD";
 
+const QString kNothingWritten = QStringLiteral("【错误提示】处理结束,但没有保存任何图片。");
+
+// "【提示】处理已停止:已处理3/40张图片,保存了3张。"
+QString stoppedMessage(int done, int count, int written) {
+    return QStringLiteral("【提示】处理已停止:已处理%1/%2张图片,保存了%3张。")
+        .arg(done)
+        .arg(count)
+        .arg(written);
+}
+
 void print(std::FILE* to, const QString& text) {
     std::fputs(text.toUtf8().constData(), to);
     std::fflush(to);
@@ -61,6 +72,9 @@ public:
         clearBar();
         for (const QString& line : report.errorLines)
             print(stderr, withoutLineEnd(line) + QLatin1Char('\n'));
+        if (!report.uploadFailure.isEmpty())
+            print(stderr, QStringLiteral("  upload of %1 failed: %2\n")
+                              .arg(printableName(report.outputPath), report.uploadFailure));
         if (quiet_)
             return;
         if (terminal_) {
@@ -68,12 +82,14 @@ public:
             const QString bar =
                 QString(filled, QLatin1Char('#')) + QString(kBarWidth - filled, QLatin1Char('.'));
             print(stderr, QStringLiteral("\r[%1] %2 %3")
-                              .arg(bar, progressCaption(done, count), QFileInfo(report.source).fileName()));
+                              .arg(bar, progressCaption(done, count),
+                                   printableName(QFileInfo(report.source).fileName())));
             barShown_ = true;
         } else {
             print(stderr, QStringLiteral("%1 %2 -> %3\n")
-                              .arg(progressCaption(done, count), report.source,
-                                   report.written ? report.outputPath : QStringLiteral("(not written)")));
+                              .arg(progressCaption(done, count), printableName(report.source),
+                                   report.written ? printableName(report.outputPath)
+                                                  : QStringLiteral("(not written)")));
         }
     }
 
@@ -234,8 +250,19 @@ int main(int argc, char** argv) {
 
     const Intake intake = collectPictures(o.paths);
     if (!intake.missing.isEmpty())
-        return usageError(
-            QStringLiteral("no such file or folder: %1").arg(intake.missing.join(QStringLiteral(", "))));
+        return usageError(QStringLiteral("no such file or folder: %1")
+                              .arg(printableName(intake.missing.join(QStringLiteral(", ")))));
+    for (const FolderIntake& folder : intake.folders) {
+        if (folder.added == 0)
+            print(stderr, QStringLiteral("mevobatch-cli: no .jpg, .gif, .png or .bmp picture in %1\n")
+                              .arg(printableName(folder.folder)));
+        if (folder.skipped > 0 && !o.quiet)
+            print(stderr, QStringLiteral("mevobatch-cli: %1: %2 pictures listed, %3 other entries skipped "
+                                         "(other extensions, sub-folders, hidden files)\n")
+                              .arg(printableName(folder.folder))
+                              .arg(folder.added)
+                              .arg(folder.skipped));
+    }
 
     const ResolvedTarget resolved = o.upload ? resolveUploadTarget(o, settings) : ResolvedTarget{};
     const UploadTarget& target = resolved.target;
@@ -258,7 +285,7 @@ int main(int argc, char** argv) {
     if (!QDir().mkpath(o.outputDir))
         printer.note(
             QStringLiteral("mevobatch-cli: the output folder %1 cannot be created; no picture can be saved")
-                .arg(o.outputDir));
+                .arg(printableName(o.outputDir)));
 
     PictureOptions options;
     options.render = o.render;
@@ -290,7 +317,11 @@ int main(int argc, char** argv) {
         });
     }
 
-    run.start();
+    if (!run.start()) {
+        printer.note(QStringLiteral("mevobatch-cli: %1; nothing was written (is another run writing there?)")
+                         .arg(run.startError()));
+        return kExitPictureFailed;
+    }
     QCoreApplication::exec();
     printer.clearBar();
 
@@ -305,19 +336,37 @@ int main(int argc, char** argv) {
     completion.hadErrors = run.log().hadErrors();
     completion.errorLogText = kErrorLogHeader + run.log().errorLines.join(QString());
     completion.uploads = run.uploadedPictures({});
+    completion.renamed = run.log().renamed;
     const CompletionResult done = CompleteRun(completion, CompletionSeams{});
-    if (done.logWanted) {
-        if (done.logError.isEmpty())
-            printer.note(
-                QStringLiteral("mevobatch-cli: the errors are listed in %1").arg(errorLogPath(o.outputDir)));
-        else
-            printer.note(
-                QStringLiteral("mevobatch-cli: ErrorLog.txt could not be written: %1").arg(done.logError));
-    }
+    if (done.logWanted && !done.logError.isEmpty())
+        printer.note(
+            QStringLiteral("mevobatch-cli: ErrorLog.txt could not be written: %1").arg(done.logError));
     if (o.upload && !done.pageWritten)
-        printer.note(QStringLiteral("mevobatch-cli: PicURL.htm could not be written in %1").arg(o.outputDir));
-    if (!o.quiet)
-        print(stdout, done.message + QLatin1Char('\n'));
+        printer.note(QStringLiteral("mevobatch-cli: PicURL.htm could not be written in %1")
+                         .arg(printableName(o.outputDir)));
+    if (!o.quiet) {
+        // Say what happened: the window's message only when the run went to its end and
+        // wrote something.
+        if (run.wasStopped())
+            print(stdout, stoppedMessage(run.done(), run.count(), run.writtenCount()) + QLatin1Char('\n'));
+        else if (run.writtenCount() == 0 && run.count() > 0)
+            print(stdout, kNothingWritten + QLatin1Char('\n'));
+        else
+            print(stdout, done.message + QLatin1Char('\n'));
+        // An ErrorLog.txt in the folder may be an earlier run's: the last line says whose.
+        if (done.logWanted && done.logError.isEmpty())
+            print(stdout,
+                  QStringLiteral("错误记录已写入 %1\n").arg(printableName(errorLogPath(o.outputDir))));
+        else if (done.logWanted)
+            print(stdout, QStringLiteral("本次处理的错误记录未能写入。\n"));
+        else if (completion.hadErrors)
+            print(stdout, QStringLiteral("本次处理没有写入错误记录(已关闭)。\n"));
+        else
+            print(stdout, QStringLiteral("本次处理没有发生错误,没有写入错误记录。\n"));
+    } else if (done.logWanted && done.logError.isEmpty()) {
+        printer.note(QStringLiteral("mevobatch-cli: the errors are listed in %1")
+                         .arg(printableName(errorLogPath(o.outputDir))));
+    }
 
     const bool complete = run.writtenCount() == run.count() && !run.wasStopped();
     return anyError || !complete ? kExitPictureFailed : kExitOk;

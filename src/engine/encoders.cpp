@@ -1,6 +1,7 @@
 #include "engine/encoders.h"
 
-#include <QSaveFile>
+#include "core/atomic_file.h"
+
 #include <csetjmp>
 #include <cstdio> // jpeglib.h needs FILE
 #include <cstdlib>
@@ -66,17 +67,6 @@ bool runJpegEncode(EncodeJob& job) {
     return true;
 }
 
-bool writeWhole(const QString& fileName, const QByteArray& bytes) {
-    QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
-}
-
 void put16(char*& p, quint16 v) {
     *p++ = char(v & 0xFF);
     *p++ = char(v >> 8);
@@ -114,33 +104,32 @@ QByteArray encodeJpeg(const QImage& picture, int quality) {
 bool SaveAsJpeg(const QImage& picture, const QString& fileName, int quality) {
     try {
         const QByteArray bytes = encodeJpeg(picture, quality);
-        return !bytes.isEmpty() && writeWhole(fileName, bytes);
+        return !bytes.isEmpty() && writeFileAtomically(fileName, bytes).ok;
     } catch (const std::bad_alloc&) {
         return false;
     }
 }
-
-static bool saveBmp24(const QImage& picture, const QString& fileName);
 
 bool SaveAsBmp24(const QImage& picture, const QString& fileName) {
     try {
-        return saveBmp24(picture, fileName);
+        const QByteArray bytes = encodeBmp24(picture);
+        return !bytes.isEmpty() && writeFileAtomically(fileName, bytes).ok;
     } catch (const std::bad_alloc&) {
         return false;
     }
 }
 
-static bool saveBmp24(const QImage& picture, const QString& fileName) {
+QByteArray encodeBmp24(const QImage& picture) {
     if (picture.isNull())
-        return false;
+        return {};
     const QImage rgb = picture.convertToFormat(QImage::Format_RGB32);
     if (rgb.isNull())
-        return false;
+        return {};
     const qint64 w = rgb.width(), h = rgb.height();
     const qint64 stride = (w * 3 + 3) / 4 * 4;
     const qint64 pixelBytes = stride * h, fileSize = 54 + pixelBytes;
     if (fileSize > 0xFFFFFFFFll)
-        return false;
+        return {};
     QByteArray bytes(qsizetype(fileSize), '\0');
     char* p = bytes.data();
     *p++ = 'B', *p++ = 'M';
@@ -167,7 +156,7 @@ static bool saveBmp24(const QImage& picture, const QString& fileName) {
             *out++ = char(qRed(in[x]));
         }
     }
-    return writeWhole(fileName, bytes);
+    return bytes;
 }
 
 } // namespace mevo

@@ -1,5 +1,7 @@
 #include "engine/load_error.h"
 
+#include "core/printable.h"
+
 namespace mevo {
 
 namespace {
@@ -43,7 +45,7 @@ QString loadErrorStatusText(LoadError error) {
 }
 
 QString loadErrorLogLine(const QString& path, LoadError error) {
-    return path + processingFailed(error) + QStringLiteral("\r\n");
+    return printableName(path) + processingFailed(error) + QStringLiteral("\r\n");
 }
 
 } // namespace mevo

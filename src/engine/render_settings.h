@@ -13,6 +13,8 @@ struct TextMarkStyle {
     int Size = 9;            // points, converted to pixels at 96 dpi
     std::uint32_t Color = 0; // 0x00BBGGRR: red in the lowest byte
     QString Font;            // face name; a missing face falls back through fontconfig
+
+    bool operator==(const TextMarkStyle&) const = default;
 };
 
 // Where a watermark is drawn. The values are the indices of the window's position lists.
@@ -34,6 +36,8 @@ MarkPosition markPositionFromIndex(int index);
 struct TargetSize {
     qint64 width = 600;
     qint64 height = 0;
+
+    bool operator==(const TargetSize&) const = default;
 };
 
 // The size boxes' texts as numbers: blanks ignored, a decimal fraction rounded half to
@@ -76,6 +80,8 @@ struct RenderSettings {
     double TextMarkY = 0;
     double ImageMarkX = 0;
     double ImageMarkY = 0;
+
+    bool operator==(const RenderSettings&) const = default;
 };
 
 } // namespace mevo

@@ -1,6 +1,8 @@
 #include "ftp/ftp_client.h"
 
 #include <QFile>
+#include <QHash>
+#include <QMutex>
 #include <QSaveFile>
 #include <QUrl>
 #include <curl/curl.h>
@@ -50,6 +52,44 @@ bool isLoginReply(const QByteArray& line) {
     return line.startsWith("230") && (line.size() == 3 || line[3] == ' ' || line[3] == '-');
 }
 
+// Temporary files a failed upload may have left on a server that could not be asked to
+// delete them then (it had stopped answering): the next upload on the same login deletes
+// them before its own transfer. Keyed by address and user.
+class Leftovers {
+public:
+    void add(const QString& login, const QString& path) {
+        const QMutexLocker lock(&mutex_);
+        if (!paths_[login].contains(path))
+            paths_[login].append(path);
+    }
+    QStringList pending(const QString& login) {
+        const QMutexLocker lock(&mutex_);
+        return paths_.value(login);
+    }
+    void done(const QString& login, const QStringList& paths) {
+        const QMutexLocker lock(&mutex_);
+        QStringList& left = paths_[login];
+        for (const QString& path : paths)
+            left.removeAll(path);
+        if (left.isEmpty())
+            paths_.remove(login);
+    }
+
+private:
+    QMutex mutex_;
+    QHash<QString, QStringList> paths_;
+};
+
+Leftovers& leftovers() {
+    static Leftovers all;
+    return all;
+}
+
+QString loginKey(const FtpLogin& login) {
+    const FtpEndpoint endpoint = parseFtpAddress(login.address);
+    return endpoint.host + QLatin1Char(':') + QString::number(endpoint.port) + QLatin1Char('|') + login.user;
+}
+
 using Clock = std::chrono::steady_clock;
 
 // One libcurl easy handle, used for one request on one connection.
@@ -92,6 +132,8 @@ private:
     FtpResult early_;
     char errorBuffer_[CURL_ERROR_SIZE] = {};
     QByteArray lastReply_;
+    bool transferStarted_ = false; // the server opened the data transfer (1xx after STOR/RETR)
+    curl_off_t uploadSize_ = -1;   // the bytes an upload sends; -1 for other requests
     bool loggedIn_ = false;
     bool localError_ = false;
     QFile* input_ = nullptr;
@@ -160,6 +202,7 @@ void Session::setCommands(CURLoption which, const QStringList& commands) {
 
 void Session::readFrom(QFile* file) {
     input_ = file;
+    uploadSize_ = curl_off_t(file->size());
     curl_easy_setopt(curl_, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(curl_, CURLOPT_READFUNCTION, &Session::onRead);
     curl_easy_setopt(curl_, CURLOPT_READDATA, this);
@@ -181,6 +224,8 @@ size_t Session::onReply(char* data, size_t size, size_t count, void* self) {
         session->lastReply_ = line;
         if (isLoginReply(line))
             session->loggedIn_ = true;
+        if (line.startsWith("150") || line.startsWith("125"))
+            session->transferStarted_ = true;
     }
     return length;
 }
@@ -243,7 +288,14 @@ FtpResult Session::perform() {
     if (code_ == CURLE_OK)
         return result;
     result.error = masked(QString::fromUtf8(errorBuffer_[0] ? errorBuffer_ : curl_easy_strerror(code_)));
-    if (stalled_) {
+    // Data that stops moving once the transfer is under way is a dropped data connection,
+    // a broken transfer; silence while waiting for a reply is a server that stopped answering.
+    const bool dataUnderWay = transferStarted_ && (uploadSize_ < 0 || bytesMoved_ < uploadSize_);
+    if (stalled_ && dataUnderWay) {
+        code_ = CURLE_SEND_ERROR;
+        result.error = QStringLiteral("the data connection moved nothing for %1 seconds")
+                           .arg(options_.stallTimeout.count());
+    } else if (stalled_) {
         code_ = CURLE_OPERATION_TIMEDOUT;
         result.error = QStringLiteral("the server sent no reply and moved no data for %1 seconds")
                            .arg(options_.stallTimeout.count());
@@ -349,6 +401,16 @@ FtpResult FtpClient::store(const QString& localPath, const QString& remotePath) 
     if (!session.prepare(encodedUrlPath(folder + QStringList{temporary})))
         return session.early();
     session.readFrom(&input);
+    // What an earlier upload on this login could not clean up goes first, in the login
+    // folder; a failure there is ignored ("*").
+    const QString login = loginKey(login_);
+    const QStringList left = leftovers().pending(login);
+    if (!left.isEmpty()) {
+        QStringList deletes;
+        for (const QString& path : left)
+            deletes << QStringLiteral("*DELE ") + path;
+        session.setCommands(CURLOPT_QUOTE, deletes);
+    }
     // These run in the target's folder once the server has confirmed the whole file. The
     // target is deleted first (a failure there is ignored) because some servers refuse to
     // rename over an existing file.
@@ -356,18 +418,26 @@ FtpResult FtpClient::store(const QString& localPath, const QString& remotePath) 
                         {QStringLiteral("*DELE ") + name, QStringLiteral("RNFR ") + temporary,
                          QStringLiteral("RNTO ") + name});
     const FtpResult result = session.perform();
+    if (result.connected && !left.isEmpty())
+        leftovers().done(login, left);
     if (result.ok() || !result.connected)
         return result;
 
-    // No temporary file exists when the folder or the store itself was refused; after a
-    // time-out the server is unlikely to answer a clean-up any sooner.
+    // No temporary file exists when the folder or the store itself was refused.
     const CURLcode code = session.code();
-    if (code != CURLE_UPLOAD_FAILED && code != CURLE_REMOTE_ACCESS_DENIED &&
-        code != CURLE_OPERATION_TIMEDOUT) {
-        // Not cancellable: a cancelled upload still removes what it left behind.
-        FtpClient cleaner(login_, FtpOptions{options_.connectTimeout, options_.stallTimeout, {}});
-        cleaner.remove((folder + QStringList{temporary}).join(QLatin1Char('/')));
+    if (code == CURLE_UPLOAD_FAILED || code == CURLE_REMOTE_ACCESS_DENIED)
+        return result;
+    const QString leftover = (folder + QStringList{temporary}).join(QLatin1Char('/'));
+    if (code == CURLE_OPERATION_TIMEDOUT) {
+        // A server that stopped answering is unlikely to answer a clean-up any sooner: the
+        // next upload deletes the file.
+        leftovers().add(login, leftover);
+        return result;
     }
+    // Not cancellable: a cancelled upload still removes what it left behind.
+    FtpClient cleaner(login_, FtpOptions{options_.connectTimeout, options_.stallTimeout, {}});
+    if (!cleaner.remove(leftover).ok())
+        leftovers().add(login, leftover);
     return result;
 }
 

@@ -75,7 +75,8 @@ public:
     // Stores the local file under remotePath, whose folder must exist. The bytes go to a
     // temporary name beside the target first and are renamed over the target (replacing
     // it) only after the server confirmed the whole file, so the target never shows half a
-    // file. After a failure the temporary file is deleted when the server still answers.
+    // file. After a failure the temporary file is deleted when the server still answers;
+    // when it had stopped answering, the next store on the same login deletes it first.
     FtpResult store(const QString& localPath, const QString& remotePath) const;
 
     // Fetches remotePath into localPath. The local file is replaced only when the whole

@@ -1,5 +1,7 @@
 #include "ftp/ftp_transfer.h"
 
+#include "core/printable.h"
+
 #include <QUrl>
 
 namespace mevo {
@@ -52,13 +54,9 @@ FailureLine failureLine(const FtpResult& transfer) {
 }
 
 // "<file>在传输文件时发生错误:(错误代码:N)<cause>。" + CR LF. A line break in the file's
-// path would split the log line, so it shows as a space.
+// path would split the log line: control characters show as U+FFFD.
 QString namedErrorLine(const QString& localPath, const FtpResult& transfer) {
-    QString file = localPath;
-    for (QChar& c : file) {
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar(0))
-            c = QLatin1Char(' ');
-    }
+    const QString file = printableName(localPath);
     QString cause = failureLine(transfer).cause;
     cause.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
     return file + kTransferFailed + QString::number(failureLine(transfer).number) + QLatin1Char(')') + cause +
@@ -66,6 +64,28 @@ QString namedErrorLine(const QString& localPath, const FtpResult& transfer) {
 }
 
 } // namespace
+
+QString transferFailureWords(const FtpResult& transfer) {
+    QString words;
+    switch (transfer.failure) {
+    case FtpFailure::None:
+        return {};
+    case FtpFailure::NoHandle:
+        words = QStringLiteral("FTP功能无法启动");
+        break;
+    case FtpFailure::Connect:
+        words = QStringLiteral("无法连接或登录FTP服务器");
+        break;
+    default:
+        words = failureLine(transfer).cause;
+        break;
+    }
+    QString detail = transfer.reply.isEmpty() ? transfer.error : transfer.reply;
+    detail.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return detail.isEmpty() || words.contains(detail)
+               ? words
+               : words + QStringLiteral(" (") + detail + QLatin1Char(')');
+}
 
 QString uploadTimeStamp(const QDateTime& at) {
     return at.toString(kStampFormat);

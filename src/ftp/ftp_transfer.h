@@ -35,6 +35,10 @@ QString uploadRemotePath(const UploadTarget& target, const QString& stamp, const
 // every non-ASCII character. HttpBase is used as it is.
 QString uploadWebAddress(const UploadTarget& target, const QString& stamp, const QString& remoteName);
 
+// What went wrong with a transfer, in words: the failure's kind and the FTP library's or
+// the server's own words (for a log line of code 1 or 2, which names no cause).
+QString transferFailureWords(const FtpResult& transfer);
+
 struct UploadResult {
     // The web address to record; set only when the server holds the whole file under its
     // final name.

@@ -38,22 +38,6 @@ const QString kDropNotSaved = QStringLiteral("【错误提示】拖入的图片�
 
 } // namespace
 
-QStringList picturesInFolder(const QString& folder) {
-    QStringList out;
-    const QDir dir(folder);
-    if (folder.isEmpty() || !dir.exists())
-        return out;
-    // Plain, visible files only; by name, as the folder shows in a file manager.
-    const QStringList names =
-        dir.entryList(QDir::Files | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
-    out.reserve(names.size());
-    for (const QString& name : names) {
-        if (hasPictureExtension(name))
-            out.append(folder + QLatin1Char('/') + name);
-    }
-    return out;
-}
-
 PictureListController::PictureListController(const PictureListControls& controls, PictureListContext context,
                                              QObject* parent)
     : QObject(parent), c_(controls), ctx_(std::move(context)) {

@@ -141,8 +141,4 @@ private:
     bool quiet_ = false; // no selection event while the list itself moves the current entry
 };
 
-// The candidates of "add folder": every plain, visible file of the folder whose name passes
-// the extension rule, as folder + "/" + name, by name. Empty when the folder cannot be read.
-QStringList picturesInFolder(const QString& folder);
-
 } // namespace mevo

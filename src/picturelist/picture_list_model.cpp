@@ -5,12 +5,6 @@
 
 namespace mevo {
 
-bool hasPictureExtension(const QString& name) {
-    const QString tail = name.right(3).toLower();
-    return tail == QLatin1String("jpg") || tail == QLatin1String("bmp") || tail == QLatin1String("gif") ||
-           tail == QLatin1String("png");
-}
-
 PictureListModel::PictureListModel(QObject* parent) : QAbstractListModel(parent) {}
 
 int PictureListModel::rowCount(const QModelIndex& parent) const {

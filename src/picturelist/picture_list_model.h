@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/picture_files.h"
+
 #include <QAbstractListModel>
 #include <QHash>
 #include <QList>
@@ -12,11 +14,6 @@ namespace mevo {
 
 // Positions in the list are 16-bit signed numbers, so it holds at most this many entries.
 inline constexpr int kMaxPictureEntries = 32767;
-
-// The extension rule of every way of adding pictures: the name's last three characters,
-// lower-cased, are "jpg", "bmp", "gif" or "png". Only the name is looked at ("scanjpg"
-// passes, "c.jpeg" does not); whether the file can be read shows later.
-bool hasPictureExtension(const QString& name);
 
 // One listed picture: its full path exactly as it was added, and the caption the user
 // typed for it. The caption travels with the entry through deletes and restores.

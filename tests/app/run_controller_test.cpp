@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLockFile>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -161,6 +162,26 @@ TEST(RunController, ErrorLogsOfConsecutiveRuns) {
     EXPECT_EQ(f.dialogs.shown.size(), questions);
 }
 
+// Another run (a mevobatch-cli, say) writing into the output folder: the window says so and
+// starts nothing.
+TEST(RunController, AFolderInUseByAnotherRunIsRefused) {
+    RunFixture f;
+    auto& w = f.window();
+    f.addPictures(2);
+    QLockFile other(f.state.OutputDir + QLatin1Char('/') + mevo::BatchRun::kLockFileName);
+    ASSERT_TRUE(other.tryLock(0));
+    w.cmdDone->click();
+    ASSERT_FALSE(f.dialogs.shown.isEmpty());
+    EXPECT_TRUE(f.dialogs.shown.last().text.startsWith(QStringLiteral("输出目录正被另一个处理任务使用")));
+    EXPECT_TRUE(w.cmdDone->isEnabled());
+    EXPECT_FALSE(w.cmdStop->isEnabled());
+    EXPECT_TRUE(f.outputs().isEmpty());
+    other.unlock();
+    w.cmdDone->click();
+    ASSERT_TRUE(f.waitForRunEnd());
+    EXPECT_EQ(f.outputs().size(), 2);
+}
+
 TEST(RunController, StopEndsTheRunAfterThePictureInProgress) {
     RunFixture f;
     auto& w = f.window();
@@ -169,6 +190,7 @@ TEST(RunController, StopEndsTheRunAfterThePictureInProgress) {
     w.cmdDone->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return w.runs->run() && w.runs->run()->done() >= 1; }, 60000));
     w.cmdStop->click();
+    EXPECT_FALSE(w.cmdStop->isEnabled()) << "one click is enough";
     ASSERT_TRUE(f.waitForRunEnd());
     const int written = int(f.outputs().size());
     EXPECT_GE(written, 1);

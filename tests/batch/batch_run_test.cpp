@@ -99,16 +99,19 @@ TEST_F(BatchRunTest, WritesEveryPictureUnderItsNameWithProgress) {
     EXPECT_EQ(run->log().reports.size(), 3);
 }
 
-TEST_F(BatchRunTest, SourceNamesLetALaterPictureReplaceAnEarlierOne) {
+TEST_F(BatchRunTest, SourceNamesOfOneRunNeverReplaceEachOther) {
     options.renameOn = false;
     const QStringList entries = {picture(QStringLiteral("a.jpg"), mevotest::solidImage(80, 80, Qt::red)),
                                  picture(QStringLiteral("a.png"), mevotest::solidImage(80, 80, Qt::blue))};
     auto run = makeRun(entries);
     runToEnd(*run);
-    const QColor c = colorAt(outFile(QStringLiteral("a.jpg")), 30, 30);
-    EXPECT_GT(c.blue(), 200);
-    EXPECT_LT(c.red(), 50);
-    EXPECT_EQ(QDir(out).entryList(QDir::Files), QStringList{QStringLiteral("a.jpg")});
+    EXPECT_GT(colorAt(outFile(QStringLiteral("a.jpg")), 30, 30).red(), 200);
+    EXPECT_GT(colorAt(outFile(QStringLiteral("a_2.jpg")), 30, 30).blue(), 200);
+    EXPECT_EQ(QDir(out).entryList(QDir::Files),
+              (QStringList{QStringLiteral("a.jpg"), QStringLiteral("a_2.jpg")}));
+    ASSERT_EQ(run->log().reports.size(), 2);
+    EXPECT_FALSE(run->log().reports[0].renamed);
+    EXPECT_TRUE(run->log().reports[1].renamed);
 }
 
 TEST_F(BatchRunTest, UnreadablePictureIsNotSavedButRecordedAndTheRunGoesOn) {
@@ -252,33 +255,95 @@ TEST_F(BatchRunTest, OneWorkerAndTwoWorkersWriteTheSameBytes) {
     }
 }
 
-TEST_F(BatchRunTest, SettingsTakenWhenEachPictureStarts) {
-    const QStringList entries = pictures(12);
-    QList<int> asked;
-    QList<qint64> widthAsked;
-    BatchRun run(
-        entries, OutputFormat::Jpg,
-        [&](int index) {
-            asked << index;
-            widthAsked << options.render.size->width;
-            return options;
-        },
-        {}, 2);
-    QObject::connect(&run, &BatchRun::progress, [&](int done, int) {
-        if (done == 1)
-            options.render.size = mevo::TargetSize{32, 0};
-    });
-    runToEnd(run);
-    QList<int> inOrder;
-    for (int i = 0; i < entries.size(); ++i)
-        inOrder << i;
-    EXPECT_EQ(asked, inOrder) << "each picture asks once, in list order";
-    for (int i = 0; i < entries.size(); ++i)
-        EXPECT_EQ(
-            QImage(outFile(OutputName(i, entries[i], true, options.NamePrefix, OutputFormat::Jpg))).width(),
-            widthAsked[i])
-            << i;
-    EXPECT_EQ(widthAsked.constLast(), 32);
+// The settings in force when a picture's turn comes are the ones it is saved with, as in a
+// run that does one picture at a time; the pictures rendered ahead with older ones are made
+// again. Changed at "进度:1/24": every later picture has the new prefix and width.
+TEST_F(BatchRunTest, ASettingChangedDuringTheRunReachesEveryLaterPicture) {
+    const QStringList entries = pictures(24);
+    QString folders[2];
+    for (int jobs : {2, 1}) {
+        PictureOptions current = options;
+        current.OutputDir = folders[jobs - 1] = dir.mkdir(QStringLiteral("late%1").arg(jobs));
+        BatchRun run(
+            entries, OutputFormat::Jpg, [&](int) { return current; }, {}, jobs);
+        QObject::connect(&run, &BatchRun::progress, [&](int done, int) {
+            if (done == 1) {
+                current.NamePrefix = QStringLiteral("NEW_");
+                current.render.size = TargetSize{40, 0};
+            }
+        });
+        runToEnd(run);
+        EXPECT_EQ(run.writtenCount(), 24);
+    }
+    QStringList expected{QStringLiteral("R8P_0000.jpg")};
+    for (int i = 1; i < 24; ++i)
+        expected << QStringLiteral("NEW_%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
+    expected.sort();
+    EXPECT_EQ(QDir(folders[1]).entryList(QDir::Files, QDir::Name), expected);
+    EXPECT_EQ(QDir(folders[0]).entryList(QDir::Files, QDir::Name), expected);
+    for (const QString& name : expected)
+        EXPECT_EQ(readAll(folders[0] + QLatin1Char('/') + name),
+                  readAll(folders[1] + QLatin1Char('/') + name))
+            << name.toStdString();
+    EXPECT_EQ(QImage(folders[0] + QStringLiteral("/NEW_0023.jpg")).width(), 40);
+}
+
+// Outputs never land on the run's own sources, and pictures of one run that would share a
+// name get their own; a file that was in the folder before the run is replaced.
+TEST_F(BatchRunTest, OutputsNeitherReplaceSourcesNorEachOther) {
+    options.renameOn = false;
+    const QString src = dir.mkdir(QStringLiteral("src"));
+    for (const char* sub : {"src/a", "src/b", "src/c"})
+        dir.mkdir(QLatin1String(sub));
+    const QStringList entries = {
+        picture(QStringLiteral("a/item.png"), mevotest::solidImage(80, 60, Qt::red)),
+        picture(QStringLiteral("b/item.jpg"), mevotest::solidImage(80, 60, Qt::green)),
+        picture(QStringLiteral("c/item.bmp"), mevotest::solidImage(80, 60, Qt::blue)),
+        picture(QStringLiteral("shoe.jpg"), mevotest::solidImage(80, 60, Qt::yellow)),
+        picture(QStringLiteral("bag.png"), mevotest::solidImage(80, 60, Qt::cyan)),
+    };
+    const QByteArray shoe = readAll(entries[3]);
+    const QString older = dir.write(QStringLiteral("src/bag.jpg"), "an older output");
+    options.OutputDir = src; // where shoe.jpg and bag.png are
+    auto run = makeRun(entries);
+    runToEnd(*run);
+
+    EXPECT_EQ(readAll(entries[3]), shoe) << "the source stays as it was";
+    EXPECT_NE(readAll(older), QByteArray("an older output")) << "an older file is replaced";
+    EXPECT_TRUE(QFile::exists(src + QStringLiteral("/item.jpg")));
+    EXPECT_TRUE(QFile::exists(src + QStringLiteral("/item_2.jpg")));
+    EXPECT_TRUE(QFile::exists(src + QStringLiteral("/item_3.jpg")));
+    EXPECT_GT(colorAt(src + QStringLiteral("/item.jpg"), 40, 30).red(), 200);
+    EXPECT_GT(colorAt(src + QStringLiteral("/item_2.jpg"), 40, 30).green(), 200);
+    EXPECT_GT(colorAt(src + QStringLiteral("/item_3.jpg"), 40, 30).blue(), 200);
+    const RunLog& log = run->log();
+    EXPECT_EQ(log.renamed, 2);
+    EXPECT_EQ(log.errorLines.size(), 1);
+    EXPECT_TRUE(log.errorLines.value(0).startsWith(entries[3] + QStringLiteral("在保存时发生错误:")));
+    EXPECT_TRUE(log.errorLines.value(0).contains(QStringLiteral("原图没有被覆盖")));
+    EXPECT_EQ(run->writtenCount(), 4);
+
+    CompletionOptions completion;
+    completion.outputDir = src;
+    completion.openOutputFolder = false;
+    completion.saveErrorLog = false;
+    completion.renamed = log.renamed;
+    EXPECT_EQ(CompleteRun(completion, {}).message, kDoneSaved + renamedNote(2));
+}
+
+// While a run writes into a folder, a second run into it is refused before it writes anything.
+TEST_F(BatchRunTest, ASecondRunIntoTheSameFolderIsRefused) {
+    auto first = makeRun(pictures(6), OutputFormat::Jpg, 1);
+    QSignalSpy finished(first.get(), &BatchRun::finished);
+    ASSERT_TRUE(first->start());
+    EXPECT_TRUE(QFile::exists(outFile(BatchRun::kLockFileName)));
+    auto second = makeRun(pictures(2, QStringLiteral(".bmp")), OutputFormat::Jpg, 1);
+    EXPECT_FALSE(second->start());
+    EXPECT_TRUE(second->startError().startsWith(QStringLiteral("输出目录正被另一个处理任务使用")));
+    ASSERT_TRUE(finished.wait(60000));
+    EXPECT_EQ(first->writtenCount(), 6);
+    EXPECT_FALSE(QFile::exists(outFile(BatchRun::kLockFileName))) << "the lock goes with the run";
+    EXPECT_TRUE(makeRun(pictures(1))->start()) << "and the folder is free again";
 }
 
 TEST_F(BatchRunTest, UploadsRunInListOrderOffTheOwnThreadAndKeepTheirPicture) {
@@ -298,8 +363,8 @@ TEST_F(BatchRunTest, UploadsRunInListOrderOffTheOwnThreadAndKeepTheirPicture) {
         onOwnThread = onOwnThread || QThread::currentThread() == owner;
         EXPECT_TRUE(QFile::exists(r.localPath)) << "uploaded after it was saved";
         if (r.remoteName == QLatin1String("R8P_0001.jpg"))
-            return UploadOutcome{QString(), {uploadFailed}};
-        return UploadOutcome{QStringLiteral("http://web.test/") + r.remoteName, {}};
+            return UploadOutcome{QString(), {uploadFailed}, {}};
+        return UploadOutcome{QStringLiteral("http://web.test/") + r.remoteName, {}, {}};
     };
     auto run = makeRun(entries, OutputFormat::Jpg, 2, hook);
     runToEnd(*run);
@@ -330,21 +395,15 @@ TEST_F(BatchRunTest, UploadsRunInListOrderOffTheOwnThreadAndKeepTheirPicture) {
 }
 
 TEST_F(BatchRunTest, StartsOnlyOnce) {
-    int asked = 0;
-    BatchRun run(
-        pictures(2), OutputFormat::Jpg,
-        [&](int) {
-            ++asked;
-            return options;
-        },
-        {}, 1);
-    QSignalSpy finished(&run, &BatchRun::finished);
-    run.start();
-    run.start();
+    auto run = makeRun(pictures(2), OutputFormat::Jpg, 1);
+    QSignalSpy finished(run.get(), &BatchRun::finished);
+    QSignalSpy done(run.get(), &BatchRun::pictureDone);
+    EXPECT_TRUE(run->start());
+    EXPECT_FALSE(run->start());
     ASSERT_TRUE(finished.wait(60000));
-    run.start();
+    EXPECT_FALSE(run->start());
     QCoreApplication::processEvents();
-    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(done.size(), 2);
     EXPECT_EQ(finished.size(), 1);
 }
 
@@ -412,7 +471,7 @@ TEST_F(CompletionTest, WithoutSaveErrNoLogNoQuestionNoWarning) {
 
 TEST_F(CompletionTest, UploadRunWritesAndOpensThePage) {
     auto hook = [](const UploadRequest& r) {
-        return UploadOutcome{QStringLiteral("http://web.test/") + r.remoteName, {}};
+        return UploadOutcome{QStringLiteral("http://web.test/") + r.remoteName, {}, {}};
     };
     const CompletionResult r = runAndComplete(pictures(2), true, hook);
     EXPECT_EQ(r.message, QStringLiteral("【提示】处理完毕！图片已保存到输出目录并上传到网络。"));
@@ -429,7 +488,7 @@ TEST_F(CompletionTest, AnUnwrittenPageOrLogIsNeitherOpenedNorOffered) {
     completion.outputDir = gone;
     options.OutputDir = gone;
     completion.openOutputFolder = false;
-    auto hook = [](const UploadRequest& r) { return UploadOutcome{r.remoteName, {}}; };
+    auto hook = [](const UploadRequest& r) { return UploadOutcome{r.remoteName, {}, {}}; };
     const CompletionResult r = runAndComplete(pictures(1), true, hook);
     EXPECT_FALSE(r.pageWritten);
     EXPECT_FALSE(r.logError.isEmpty());

@@ -2,6 +2,8 @@
 
 #include "batch/batch_run.h"
 #include "batch/run_completion.h"
+#include "cli_fixture.h"
+#include "core/picture_files.h"
 #include "support/ftp_server.h"
 #include "support/pictures.h"
 #include "support/temp_dir.h"
@@ -20,71 +22,6 @@
 namespace {
 
 using namespace mevo;
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-struct CliResult {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-// Runs the real mevobatch-cli with its own settings file, program folder and no keyring.
-class CliTest : public ::testing::Test {
-protected:
-    mevotest::TempDir dir;
-
-    void SetUp() override {
-        dir.mkdir(QStringLiteral("config/mevobatch"));
-        dir.mkdir(QStringLiteral("home/zp"));
-    }
-
-    void writeSettings(const QByteArray& ini) {
-        dir.write(QStringLiteral("config/mevobatch/mevobatch.ini"), ini);
-    }
-
-    void startCli(QProcess& p, const QStringList& arguments, const QStringList& extraEnvironment = {}) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.file(QStringLiteral("config")));
-        env.insert(QStringLiteral("MEVOBATCH_HOME"), dir.file(QStringLiteral("home")));
-        env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"),
-                   QStringLiteral("unix:path=/nonexistent/mevo-bus"));
-        env.remove(QStringLiteral("MEVOBATCH_FTP_PASSWORD"));
-        env.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-        for (const QString& kv : extraEnvironment)
-            env.insert(kv.section(QLatin1Char('='), 0, 0), kv.section(QLatin1Char('='), 1));
-        p.setProcessEnvironment(env);
-        p.start(QStringLiteral(MEVOBATCH_CLI), arguments);
-    }
-
-    CliResult cli(const QStringList& arguments, const QStringList& extraEnvironment = {}) {
-        QProcess p;
-        startCli(p, arguments, extraEnvironment);
-        EXPECT_TRUE(p.waitForFinished(120000));
-        return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1,
-                QString::fromUtf8(p.readAllStandardOutput()), QString::fromUtf8(p.readAllStandardError())};
-    }
-
-    QString picture(const QString& relative, const QImage& image) {
-        const QString path = dir.file(relative);
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        EXPECT_TRUE(mevotest::savePicture(image, path, 92)) << relative.toStdString();
-        return path;
-    }
-
-    // The sources in the order the run took them, from its plain progress lines.
-    static QStringList sourcesInOrder(const QString& stderrText) {
-        QStringList sources;
-        static const QRegularExpression line(QStringLiteral("^进度:\\d+/\\d+ (.*) -> .*$"),
-                                             QRegularExpression::MultilineOption);
-        for (auto it = line.globalMatch(stderrText); it.hasNext();)
-            sources << it.next().captured(1);
-        return sources;
-    }
-};
 
 TEST_F(CliTest, HelpAndVersion) {
     const CliResult help = cli({QStringLiteral("--help")});
@@ -110,6 +47,7 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndWriteNothing) {
           QStringLiteral("0"), pics},
          "图片尺寸不能同时为0！"},
         {{QStringLiteral("-o"), out, QStringLiteral("-q"), QStringLiteral("101"), pics}, "--quality"},
+        {{QStringLiteral("-o"), out, QStringLiteral("-q"), QStringLiteral("0"), pics}, "from 1 to 100"},
         {{QStringLiteral("-o"), out, QStringLiteral("-f"), QStringLiteral("png"), pics}, "--format"},
         {{QStringLiteral("-o"), out, QStringLiteral("--text-pos"), QStringLiteral("3"), pics}, "need --text"},
         {{QStringLiteral("-o"), out, QStringLiteral("--mark"), dir.file(QStringLiteral("none.png")), pics},
@@ -155,7 +93,11 @@ TEST_F(CliTest, FolderRunWritesWhatTheWindowsRunWrites) {
         cli({QStringLiteral("-o"), out, QStringLiteral("--text"), QStringLiteral("包邮"), pics});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
     EXPECT_FALSE(r.err.contains(QStringLiteral("XDG_RUNTIME_DIR")));
-    EXPECT_EQ(r.out, QStringLiteral("【提示】处理完毕！图片已保存到输出目录。\n"));
+    EXPECT_EQ(r.out, QStringLiteral("【提示】处理完毕！图片已保存到输出目录。\n"
+                                    "本次处理没有发生错误,没有写入错误记录。\n"));
+    // .hidden.jpg, d.jpeg, sub and notes.txt
+    EXPECT_TRUE(r.err.contains(pics + QStringLiteral(": 4 pictures listed, 4 other entries skipped")))
+        << r.err.toStdString();
     const QStringList sources = sourcesInOrder(r.err);
     ASSERT_EQ(sources.size(), 4) << r.err.toStdString();
     QStringList names;
@@ -199,9 +141,10 @@ TEST_F(CliTest, AFailedPictureGivesExitOneAndTheErrorLog) {
     EXPECT_EQ(r.exitCode, 1);
     const QString line = bad + QStringLiteral("在处理图片时发生错误:(错误代码:3)不是可识别的图片格式。");
     EXPECT_TRUE(r.err.contains(line + QLatin1Char('\n'))) << r.err.toStdString();
-    EXPECT_EQ(
-        r.out,
-        QStringLiteral("【提示】处理完毕！图片已保存到输出目录。请注意,在图片处理或上传过程中发生错误。\n"));
+    EXPECT_EQ(r.out, QStringLiteral(
+                         "【提示】处理完毕！图片已保存到输出目录。请注意,在图片处理或上传过程中发生错误。\n"
+                         "错误记录已写入 ") +
+                         out + QStringLiteral("/ErrorLog.txt\n"));
     EXPECT_EQ(QDir(out).entryList(QDir::Files),
               (QStringList{QStringLiteral("ErrorLog.txt"), QStringLiteral("good.bmp")}));
     EXPECT_EQ(readAll(out + QStringLiteral("/ErrorLog.txt")),
@@ -215,7 +158,8 @@ TEST_F(CliTest, SettingsCanSwitchTheLogOff) {
     const CliResult r = cli({QStringLiteral("-o"), out, dir.write(QStringLiteral("bad.png"), "x")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_FALSE(QFile::exists(out + QStringLiteral("/ErrorLog.txt")));
-    EXPECT_EQ(r.out, QStringLiteral("【提示】处理完毕！图片已保存到输出目录。\n"));
+    EXPECT_EQ(r.out, QStringLiteral("【错误提示】处理结束,但没有保存任何图片。\n"
+                                    "本次处理没有写入错误记录(已关闭)。\n"));
 }
 
 TEST_F(CliTest, InterruptStopsAfterThePictureInProgress) {
@@ -237,9 +181,11 @@ TEST_F(CliTest, InterruptStopsAfterThePictureInProgress) {
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(p.exitCode(), 1);
     EXPECT_TRUE(err.contains("stopping after the picture in progress")) << err.toStdString();
-    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()),
-              QStringLiteral("【提示】处理完毕！图片已保存到输出目录。\n"));
     const QStringList written = QDir(out).entryList(QDir::Files | QDir::Hidden);
+    EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()),
+              QStringLiteral("【提示】处理已停止:已处理%1/60张图片,保存了%1张。\n"
+                             "本次处理没有发生错误,没有写入错误记录。\n")
+                  .arg(written.size()));
     EXPECT_GE(written.size(), 1);
     EXPECT_LT(written.size(), 60);
     for (const QString& name : written)
@@ -265,7 +211,8 @@ TEST_F(CliUploadTest, OwnServerFromTheFlagsAndTheAddressPageInABrowser) {
          QStringLiteral("--http-base"), server.httpBase() + QStringLiteral("/RegUser"), pics},
         {QStringLiteral("MEVOBATCH_FTP_PASSWORD=") + server.password()});
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
-    EXPECT_EQ(r.out, QStringLiteral("【提示】处理完毕！图片已保存到输出目录并上传到网络。\n"));
+    EXPECT_EQ(r.out, QStringLiteral("【提示】处理完毕！图片已保存到输出目录并上传到网络。\n"
+                                    "本次处理没有发生错误,没有写入错误记录。\n"));
     EXPECT_FALSE((r.out + r.err).contains(server.password()));
 
     const QStringList stored = server.files().filter(QStringLiteral("_R8P_0000.jpg"));
@@ -341,9 +288,102 @@ TEST_F(CliUploadTest, HostedSpaceFromTheSettingsAndAWrongPassword) {
     EXPECT_EQ(refused.exitCode, 1);
     EXPECT_TRUE(refused.err.contains(QStringLiteral("在传输文件时发生错误:(错误代码:2)。")))
         << refused.err.toStdString();
+    // The log line names no cause; the terminal says it in words.
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("upload of ") + out +
+                                     QStringLiteral("/R8P_0000.jpg failed: 无法连接或登录FTP服务器")))
+        << refused.err.toStdString();
     EXPECT_FALSE(refused.err.contains(QStringLiteral("wrong!")));
     const QString page = QString::fromUtf8(readAll(out + QStringLiteral("/PicURL.htm")));
     EXPECT_EQ(page.count(QStringLiteral("\r\n")), 1) << "the hint only: nothing was uploaded";
+}
+
+// A folder numbers its pictures as "添加文件夹" lists them: by name, whatever order the file
+// system keeps them in.
+TEST_F(CliTest, AFolderIsNumberedInTheWindowsOrder) {
+    const QString pics = dir.mkdir(QStringLiteral("shuffled"));
+    QStringList names;
+    for (int i = 0; i < 20; ++i)
+        names << QStringLiteral("%1-%2.png").arg(QChar(u'a' + (i * 7) % 20)).arg(i);
+    // Created in a shuffled order, so that the folder's own order is not the name order.
+    for (const QString& name : names)
+        picture(QStringLiteral("shuffled/") + name,
+                mevotest::solidImage(40, 30, QColor::fromHsv((names.indexOf(name) * 17) % 360, 255, 255)));
+    const QStringList windowOrder = mevo::picturesInFolder(pics);
+    ASSERT_EQ(windowOrder.size(), 20);
+    const QString out = dir.file(QStringLiteral("out"));
+    const CliResult r = cli({QStringLiteral("-W"), QStringLiteral("40"), QStringLiteral("-o"), out, pics});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(sourcesInOrder(r.err), windowOrder);
+    for (int k = 0; k < 20; ++k) {
+        const QColor expected = QImage(windowOrder[k]).pixelColor(20, 15);
+        const QColor made =
+            QImage(out + QStringLiteral("/R8P_%1.jpg").arg(k, 4, 10, QLatin1Char('0'))).pixelColor(20, 15);
+        EXPECT_LT(std::abs(expected.hue() - made.hue()), 8) << k;
+    }
+}
+
+// A name cannot forge a line of the log, nor drive the terminal that prints it.
+TEST_F(CliTest, ControlCharactersInNamesAreShownHarmlessly) {
+    const QString forged = dir.write(QStringLiteral("pics/bad\r\nFORGED.jpg"), "not a picture");
+    const QString escape =
+        dir.write(QStringLiteral("pics/x\x1b]0;owned\x07\x1b[2J.jpg"), "not a picture either");
+    const QString out = dir.file(QStringLiteral("out"));
+    const CliResult r = cli({QStringLiteral("-o"), out, forged, escape});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_FALSE(r.err.contains(QChar(0x1b))) << "no escape sequence reaches the terminal";
+    EXPECT_FALSE(r.out.contains(QChar(0x1b)));
+    const QStringList lines = QString::fromUtf8(readAll(out + QStringLiteral("/ErrorLog.txt")))
+                                  .split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3) << "the header and one line for each picture";
+    EXPECT_TRUE(lines[1].contains(QStringLiteral("bad\uFFFD\uFFFDFORGED.jpg在处理图片时发生错误")));
+    EXPECT_TRUE(lines[2].contains(QStringLiteral("x\uFFFD]0;owned\uFFFD\uFFFD[2J.jpg在处理图片时发生错误")));
+}
+
+// Two runs into one folder: the second is refused before it writes, the first writes all.
+TEST_F(CliTest, ASecondRunIntoTheSameFolderIsRefused) {
+    for (int i = 0; i < 20; ++i)
+        picture(QStringLiteral("many/p%1.jpg").arg(i, 2, 10, QLatin1Char('0')),
+                mevotest::quadrantImage(1600, 1200));
+    picture(QStringLiteral("one/q.jpg"), mevotest::solidImage(60, 40, Qt::red));
+    const QString out = dir.file(QStringLiteral("out"));
+    QProcess first;
+    startCli(first, {QStringLiteral("-j"), QStringLiteral("1"), QStringLiteral("-o"), out,
+                     dir.file(QStringLiteral("many"))});
+    first.setReadChannel(QProcess::StandardError);
+    QByteArray err;
+    while (!err.contains("进度:1/20") && first.waitForReadyRead(60000))
+        err += first.readAllStandardError();
+    ASSERT_TRUE(err.contains("进度:1/20"));
+    const CliResult second = cli({QStringLiteral("-o"), out, dir.file(QStringLiteral("one/q.jpg"))});
+    EXPECT_EQ(second.exitCode, 1);
+    EXPECT_TRUE(second.err.contains(QStringLiteral("输出目录正被另一个处理任务使用")))
+        << second.err.toStdString();
+    ASSERT_TRUE(first.waitForFinished(120000));
+    EXPECT_EQ(first.exitCode(), 0);
+    QStringList expected;
+    for (int i = 0; i < 20; ++i)
+        expected << QStringLiteral("R8P_%1.jpg").arg(i, 4, 10, QLatin1Char('0'));
+    EXPECT_EQ(QDir(out).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+    EXPECT_EQ(QImage(out + QStringLiteral("/R8P_0000.jpg")).size(), QSize(600, 450));
+}
+
+// What the last lines say when nothing could be written, and for a folder without pictures.
+TEST_F(CliTest, MessagesSayWhatHappened) {
+    const QString photo = picture(QStringLiteral("pics/a.jpg"), mevotest::solidImage(60, 40, Qt::red));
+    const QString blocker = dir.write(QStringLiteral("blocker"), "a file where the folder should be");
+    const CliResult r = cli({QStringLiteral("-o"), blocker + QStringLiteral("/out"), photo});
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(QStringLiteral("cannot be created"))) << r.err.toStdString();
+    EXPECT_TRUE(r.out.startsWith(QStringLiteral("【错误提示】处理结束,但没有保存任何图片。\n")))
+        << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("处理完毕")));
+
+    const QString empty = dir.mkdir(QStringLiteral("empty"));
+    dir.write(QStringLiteral("empty/readme.txt"), "no pictures here");
+    const CliResult none = cli({QStringLiteral("-o"), dir.file(QStringLiteral("o2")), empty, photo});
+    EXPECT_EQ(none.exitCode, 0) << none.err.toStdString();
+    EXPECT_TRUE(none.err.contains(QStringLiteral("no .jpg, .gif, .png or .bmp picture in ") + empty))
+        << none.err.toStdString();
 }
 
 } // namespace

@@ -228,7 +228,9 @@ TEST(FtpClient, BrokenUploadLeavesThePreviousFileAndNoTemporaryOne) {
     EXPECT_EQ(server.files(), QStringList({target, "wwwroot/TBImg/ver.ini"}));
 }
 
-TEST(FtpClient, StalledUploadTimesOutAndCancelAbortsAtOnce) {
+// A data connection that stops moving mid-transfer is a broken transfer, not a silent server,
+// and what it left is cleaned up.
+TEST(FtpClient, StalledUploadIsBrokenAndCancelAbortsAtOnce) {
     FtpServerOptions options;
     options.fault = {DataFault::Stall, 256 * 1024};
     FtpServer server(options);
@@ -239,9 +241,10 @@ TEST(FtpClient, StalledUploadTimesOutAndCancelAbortsAtOnce) {
     QElapsedTimer timer;
     timer.start();
     const FtpResult stalled = clientFor(server).store(source, "wwwroot/RegUser/demo/a.jpg");
-    EXPECT_EQ(stalled.failure, FtpFailure::TimedOut) << stalled.error.toStdString();
+    EXPECT_EQ(stalled.failure, FtpFailure::Broken) << stalled.error.toStdString();
     EXPECT_TRUE(stalled.connected);
     EXPECT_LT(timer.elapsed(), 10000);
+    EXPECT_FALSE(server.files().contains("wwwroot/RegUser/demo/a.jpg.part"));
 
     // With the stall limit far away, only the cancel request can end the transfer.
     FtpOptions patient;
@@ -255,6 +258,24 @@ TEST(FtpClient, StalledUploadTimesOutAndCancelAbortsAtOnce) {
     EXPECT_LT(timer.elapsed(), 5000);
     EXPECT_FALSE(server.files().contains("wwwroot/RegUser/demo/b.jpg"));
     EXPECT_FALSE(server.files().contains("wwwroot/RegUser/demo/b.jpg.part"));
+}
+
+// A server that took the whole file and then stopped answering could not be asked to delete
+// the temporary file: the next upload on the same login deletes it first.
+TEST(FtpClient, ATemporaryFileLeftBySilenceGoesWithTheNextUpload) {
+    FtpServerOptions options;
+    options.fault = {DataFault::MuteOnce, 0};
+    FtpServer server(options);
+    ASSERT_TRUE(server.started()) << server.error().toStdString();
+    TempDir local;
+    const QString source = local.write("small.jpg", QByteArray(64 * 1024, 's'));
+    const FtpResult silent = clientFor(server).store(source, "wwwroot/RegUser/demo/a.jpg");
+    EXPECT_EQ(silent.failure, FtpFailure::TimedOut) << silent.error.toStdString();
+    EXPECT_TRUE(server.files().contains("wwwroot/RegUser/demo/a.jpg.part"));
+
+    const FtpResult next = clientFor(server).store(source, "wwwroot/RegUser/demo/b.jpg");
+    ASSERT_TRUE(next.ok()) << next.error.toStdString();
+    EXPECT_EQ(server.files(), QStringList({"wwwroot/RegUser/demo/b.jpg", "wwwroot/TBImg/ver.ini"}));
 }
 
 TEST(FtpClient, BrokenDownloadKeepsTheLocalFile) {

@@ -112,7 +112,9 @@ FtpServer::FtpServer(FtpServerOptions options) : options_(std::move(options)) {
     if (options_.fault.kind != DataFault::None) {
         arguments << QStringLiteral("--fault")
                   << QStringLiteral("%1:%2")
-                         .arg(options_.fault.kind == DataFault::Break ? "break" : "stall")
+                         .arg(options_.fault.kind == DataFault::Break   ? "break"
+                              : options_.fault.kind == DataFault::Stall ? "stall"
+                                                                        : "mute")
                          .arg(options_.fault.afterBytes);
     }
 

@@ -22,9 +22,10 @@ struct FtpUser {
 
 // Something the server does wrong on every data connection once `afterBytes` bytes have
 // gone through it: Break drops the connection (and replies 426), Stall stops moving data
-// and keeps the connection open.
+// and keeps the connection open. MuteOnce receives the first upload whole and then never
+// answers on that control connection (later connections are served).
 struct DataFault {
-    enum Kind { None, Break, Stall } kind = None;
+    enum Kind { None, Break, Stall, MuteOnce } kind = None;
     qint64 afterBytes = 0;
 };
 

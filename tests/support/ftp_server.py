@@ -7,7 +7,9 @@ Prints "port N" once the server listens, then serves until it is terminated.
 JSON is a list of {"user", "password", "home", "perm"}; home is relative to DIR.
 A fault acts on every data connection once N bytes have gone through it:
   break  the server drops the data connection and replies 426,
-  stall  the server stops reading or sending but keeps the connection open.
+  stall  the server stops reading or sending but keeps the connection open,
+  mute   (N is ignored) the first upload is received whole, then the server never answers
+         on that control connection again; later connections are served as usual.
 """
 
 import argparse
@@ -20,7 +22,26 @@ from pyftpdlib.handlers import DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
 
 
+def mute_once_dtp():
+    muted = []
+
+    class MuteOnceDTPHandler(DTPHandler):
+        def close(self):
+            if not muted and self.receive and not self._closed:
+                muted.append(True)
+                self._resp = None
+                DTPHandler.close(self)
+                self.cmd_channel.del_channel()
+                return
+            DTPHandler.close(self)
+
+    return MuteOnceDTPHandler
+
+
 def faulty_dtp(kind, limit):
+    if kind == "mute":
+        return mute_once_dtp()
+
     class FaultyDTPHandler(DTPHandler):
         def _trip(self):
             if kind == "break":
