@@ -196,19 +196,11 @@ QByteArray palette(int entries) {
 // ---- the suites ----------------------------------------------------------------------
 
 TEST(PngFast, PngSuiteMatchesLibpngAndTakesThe8BitFiles) {
-    const QString dir = kSuites + QStringLiteral("/pngsuite");
-    QFile expect(dir + QStringLiteral("/EXPECT.txt"));
-    if (!expect.open(QIODevice::ReadOnly | QIODevice::Text))
-        GTEST_SKIP() << "no PngSuite at " << dir.toStdString();
+    const QDir dir(kSuites + QStringLiteral("/pngsuite"));
     int files = 0, taken = 0;
     QStringList takenNames;
-    for (const QString& line : QString::fromUtf8(expect.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        if (line.startsWith(QLatin1Char('#')))
-            continue;
-        const QString name = line.section(QLatin1Char('\t'), 0, 0);
-        const QByteArray bytes = readFile(dir + QLatin1Char('/') + name);
-        if (bytes.isEmpty())
-            continue;
+    for (const QString& name : dir.entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name)) {
+        const QByteArray bytes = readFile(dir.filePath(name));
         SCOPED_TRACE(name.toStdString());
         ++files;
         if (checkSame(bytes)) {
