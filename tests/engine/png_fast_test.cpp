@@ -2,6 +2,7 @@
 // taken for the common files, declined (so libpng keeps deciding) for the others.
 
 #include "engine/decoders_p.h"
+#include "engine_test_util.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,13 +18,6 @@ using mevo::DecodedPicture;
 using mevo::LoadError;
 
 const QString kSuites = QStringLiteral(MEVO_TESTSUITES_DIR);
-
-QString corpusDir() {
-    const QString env = qEnvironmentVariable("MEVO_CORPUS_DIR");
-    if (!env.isEmpty())
-        return env;
-    return QDir::cleanPath(kSuites + QStringLiteral("/../../corpus"));
-}
 
 QByteArray readFile(const QString& path) {
     QFile f(path);
@@ -225,10 +219,10 @@ TEST(PngFast, PngSuiteMatchesLibpngAndTakesThe8BitFiles) {
 }
 
 TEST(PngFast, CorpusPhotosMatchLibpngAndTakeTheFastPath) {
-    const QDir dir(corpusDir());
+    const QDir dir(enginetest::corpusDir());
     const QStringList names = dir.entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
     if (names.isEmpty())
-        GTEST_SKIP() << "no corpus PNGs at " << dir.path().toStdString();
+        GTEST_SKIP() << enginetest::noCorpusMessage("PNGs");
     for (const QString& name : names) {
         SCOPED_TRACE(name.toStdString());
         EXPECT_TRUE(checkSame(readFile(dir.filePath(name))));
