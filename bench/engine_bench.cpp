@@ -4,8 +4,8 @@
 //   FastBlur radius 500                 vs  radius 1                              (<= 1.3 x)
 //   AdjustColors                        in megapixels per second                  (>= 300)
 //
-// The photo comes from MEVO_BENCH_PHOTO (for instance a file of the corpus built by the
-// shared make-corpus.sh, large/l01-tree.jpg); without it a photo-like picture is made.
+// The photo comes from MEVO_BENCH_PHOTO (for instance a file of the corpus built by
+// bench/corpus/make-corpus.sh, large/l01-tree.jpg); without it a photo-like picture is made.
 // MEVO_BENCH_FRAME and MEVO_BENCH_WATERMARK name the border and watermark PNGs
 // (corpus assets/frame.png and assets/watermark.png); without them they are made too.
 

@@ -1,5 +1,5 @@
 #!/bin/bash
-# memory.sh CORPUS_DIR
+# memory.sh CORPUS_DIR      (the corpus of bench/corpus/make-corpus.sh)
 #
 # Peak resident memory (GNU time, the largest RSS of the process) of mevobatch-cli with 2
 # jobs on the main set, Jobs A and B, and on the main set listed twice and four times over
@@ -9,6 +9,7 @@ set -euo pipefail
 export PATH="/usr/bin:/bin:$PATH"
 HERE=$(cd "$(dirname "$0")" && pwd)
 C=$(cd "${1:?usage: memory.sh CORPUS_DIR}" && pwd)
+[ -f "$C/assets/frame.png" ] || { echo "memory.sh: $C is no corpus; build one with bench/corpus/make-corpus.sh $C" >&2; exit 2; }
 W=$(mktemp -d); trap 'rm -rf "$W"' EXIT
 for i in 1 2 3 4; do ln -s "$C" "$W/copy$i"; done
 peak() { # label job folders...

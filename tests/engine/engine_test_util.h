@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QRect>
 #include <QString>
+#include <QtGlobal>
+#include <string>
 
 namespace enginetest {
 
@@ -51,6 +53,22 @@ inline QByteArray withExifOrientation(const QByteArray& jpeg, int orientation) {
     QByteArray segment("\xFF\xE1", 2);
     segment += char(length >> 8), segment += char(length & 0xFF);
     return jpeg.left(2) + segment + payload + jpeg.mid(2);
+}
+
+// The benchmark photo corpus that bench/corpus/make-corpus.sh builds: MEVO_CORPUS_DIR, else
+// build/corpus in the source tree.
+inline QString corpusDir() {
+    const QString env = qEnvironmentVariable("MEVO_CORPUS_DIR");
+    return env.isEmpty() ? QStringLiteral(MEVO_DEFAULT_CORPUS_DIR) : env;
+}
+
+// Why a test that needs corpus files skipped, with the command that builds them.
+inline std::string noCorpusMessage(const char* what) {
+    const QString dir = corpusDir();
+    return QStringLiteral("no corpus %1 in %2; build the corpus with: bench/corpus/make-corpus.sh %2 "
+                          "(or set MEVO_CORPUS_DIR to one)")
+        .arg(QLatin1String(what), dir)
+        .toStdString();
 }
 
 } // namespace enginetest

@@ -2,6 +2,7 @@
 // same pixels, size, format and refusals on the GIF suite, the corpus and hand-made files.
 
 #include "engine/picture_decoder.h"
+#include "engine_test_util.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -18,7 +19,6 @@ namespace {
 using mevo::LoadError;
 
 const QString kSuites = QStringLiteral(MEVO_TESTSUITES_DIR);
-const QString kCorpus = QStringLiteral("/work/corpus");
 
 // ---------------------------------------------------------------------------------------
 // The reference: what the engine did before it decoded GIF itself. A walk to the first
@@ -409,11 +409,12 @@ TEST(GifDecoder, SuiteFilesMatchQtsReader) {
 }
 
 TEST(GifDecoder, CorpusFilesMatchQtsReader) {
-    const QStringList names = QDir(kCorpus).entryList({"g0*.gif"}, QDir::Files, QDir::Name);
+    const QDir corpus(enginetest::corpusDir());
+    const QStringList names = corpus.entryList({"g0*.gif"}, QDir::Files, QDir::Name);
     if (names.isEmpty())
-        GTEST_SKIP() << "no corpus GIFs in " << kCorpus.toStdString();
+        GTEST_SKIP() << enginetest::noCorpusMessage("GIFs");
     for (const QString& name : names) {
-        QFile f(kCorpus + QLatin1Char('/') + name);
+        QFile f(corpus.filePath(name));
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QByteArray bytes = f.readAll();
         expectSameAsReference(bytes, name.toStdString());

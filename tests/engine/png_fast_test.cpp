@@ -2,6 +2,7 @@
 // taken for the common files, declined (so libpng keeps deciding) for the others.
 
 #include "engine/decoders_p.h"
+#include "engine_test_util.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,13 +18,6 @@ using mevo::DecodedPicture;
 using mevo::LoadError;
 
 const QString kSuites = QStringLiteral(MEVO_TESTSUITES_DIR);
-
-QString corpusDir() {
-    const QString env = qEnvironmentVariable("MEVO_CORPUS_DIR");
-    if (!env.isEmpty())
-        return env;
-    return QDir::cleanPath(kSuites + QStringLiteral("/../../corpus"));
-}
 
 QByteArray readFile(const QString& path) {
     QFile f(path);
@@ -196,19 +190,11 @@ QByteArray palette(int entries) {
 // ---- the suites ----------------------------------------------------------------------
 
 TEST(PngFast, PngSuiteMatchesLibpngAndTakesThe8BitFiles) {
-    const QString dir = kSuites + QStringLiteral("/pngsuite");
-    QFile expect(dir + QStringLiteral("/EXPECT.txt"));
-    if (!expect.open(QIODevice::ReadOnly | QIODevice::Text))
-        GTEST_SKIP() << "no PngSuite at " << dir.toStdString();
+    const QDir dir(kSuites + QStringLiteral("/pngsuite"));
     int files = 0, taken = 0;
     QStringList takenNames;
-    for (const QString& line : QString::fromUtf8(expect.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-        if (line.startsWith(QLatin1Char('#')))
-            continue;
-        const QString name = line.section(QLatin1Char('\t'), 0, 0);
-        const QByteArray bytes = readFile(dir + QLatin1Char('/') + name);
-        if (bytes.isEmpty())
-            continue;
+    for (const QString& name : dir.entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name)) {
+        const QByteArray bytes = readFile(dir.filePath(name));
         SCOPED_TRACE(name.toStdString());
         ++files;
         if (checkSame(bytes)) {
@@ -233,10 +219,10 @@ TEST(PngFast, PngSuiteMatchesLibpngAndTakesThe8BitFiles) {
 }
 
 TEST(PngFast, CorpusPhotosMatchLibpngAndTakeTheFastPath) {
-    const QDir dir(corpusDir());
+    const QDir dir(enginetest::corpusDir());
     const QStringList names = dir.entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
     if (names.isEmpty())
-        GTEST_SKIP() << "no corpus PNGs at " << dir.path().toStdString();
+        GTEST_SKIP() << enginetest::noCorpusMessage("PNGs");
     for (const QString& name : names) {
         SCOPED_TRACE(name.toStdString());
         EXPECT_TRUE(checkSame(readFile(dir.filePath(name))));

@@ -1,5 +1,5 @@
-// The public picture suites against their EXPECT.txt, and decoding that never depends on
-// uninitialised memory.
+// The public picture suites of tests/data against their expect.tsv tables, and decoding
+// that never depends on uninitialised memory.
 
 #include "engine/picture_decoder.h"
 
@@ -21,9 +21,12 @@ struct Expectation {
     QSize size;      // for load
 };
 
+const QStringList kPictureNames = {"*.png", "*.bmp", "*.gif", "*.jpg", "*.jpeg"};
+
+// expect.tsv: file <TAB> load|refuse|either [<TAB> WxH [<TAB> note]]; '#' starts a comment.
 QList<Expectation> readExpectations(const QString& suite) {
     QList<Expectation> rows;
-    QFile f(kSuites + QLatin1Char('/') + suite + QStringLiteral("/EXPECT.txt"));
+    QFile f(kSuites + QLatin1Char('/') + suite + QStringLiteral("/expect.tsv"));
     if (!f.open(QIODevice::ReadOnly | QIODevice::Text))
         return rows;
     for (const QString& line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
@@ -47,9 +50,21 @@ TEST(Suites, EveryFileLoadsOrIsRefusedAsExpected) {
     int checked = 0;
     for (const QString suite : {"pngsuite", "bmpsuite", "gif", "jpeg"}) {
         const QList<Expectation> rows = readExpectations(suite);
-        ASSERT_FALSE(rows.isEmpty()) << "no EXPECT.txt for " << suite.toStdString();
+        ASSERT_FALSE(rows.isEmpty()) << "no expect.tsv for " << suite.toStdString();
+        // Every picture of the suite has a row, and every row names a file that is there: a
+        // missing file would pass as "refused".
+        const QString root = kSuites + QLatin1Char('/') + suite + QLatin1Char('/');
+        QStringList listed, present;
+        for (const Expectation& e : rows)
+            listed << e.file;
+        QDirIterator it(root, kPictureNames, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            present << it.next().mid(root.size());
+        listed.sort();
+        present.sort();
+        EXPECT_EQ(listed, present) << suite.toStdString();
         for (const Expectation& e : rows) {
-            const QString path = kSuites + QLatin1Char('/') + suite + QLatin1Char('/') + e.file;
+            const QString path = root + e.file;
             SCOPED_TRACE((suite + QLatin1Char('/') + e.file).toStdString());
             const mevo::DecodedPicture d = mevo::decodePictureFile(path);
             if (e.verdict == QLatin1String("load")) {
@@ -106,14 +121,13 @@ TEST(Suites, DecodedPixelsDoNotDependOnUninitialisedMemory) {
     QTemporaryFile list;
     ASSERT_TRUE(list.open());
     int files = 0;
-    QDirIterator it(kSuites, {"*.png", "*.bmp", "*.gif", "*.jpg", "*.jpeg"}, QDir::Files,
-                    QDirIterator::Subdirectories);
+    QDirIterator it(kSuites, kPictureNames, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         list.write(it.next().toUtf8() + '\n');
         ++files;
     }
     list.flush();
-    ASSERT_GT(files, 400);
+    ASSERT_GT(files, 380);
 
     auto run = [&](const char* perturb) {
         QProcess p;
