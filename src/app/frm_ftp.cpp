@@ -44,7 +44,8 @@ frmFtp::frmFtp(FtpSettingsContext context, QWidget* parent) : QDialog(parent), c
     // Left only through its buttons: no close box, and Esc does nothing.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setModal(true);
-    setFixedSize(px(5100) - 6, px(4005) - 30);
+    // 5100 x 4005 twips inside: the buttons reach down to 3900 twips.
+    setFixedSize(px(5100), px(4005));
 
     optR8 = place(new QRadioButton(QStringLiteral("使用Mevo空间"), this), "optR8", 135, 135, 4185, 285);
     optUser = place(new QRadioButton(QStringLiteral("我自己有空间(仅支持Ftp模式上传及简单调用)。"), this),
@@ -59,9 +60,16 @@ frmFtp::frmFtp(FtpSettingsContext context, QWidget* parent) : QDialog(parent), c
     Text3->setEchoMode(QLineEdit::Password);
     Label4 = autoLabel(Frame1, "Label4", QStringLiteral("WWW根目录及放图片的文件夹:"), 180, 2010);
     Text4 = place(new QLineEdit(kExampleFolder, Frame1), "Text4", 2595, 1890, 2010, 405);
+    // The label is wider than the room left of its box: it breaks onto a second line there.
+    if (Label4->geometry().right() >= Text4->x() - 4) {
+        Label4->setWordWrap(true);
+        const int width = Text4->x() - 4 - Label4->x();
+        Label4->setGeometry(Label4->x(), Text4->y() - 4, width, Label4->heightForWidth(width));
+    }
     Command3 = place(new QPushButton(QStringLiteral("帮助"), this), "Command3", 135, 3390, 795, 510);
     Command2 = place(new QPushButton(QStringLiteral("取消"), this), "Command2", 2505, 3390, 1170, 510);
     Command1 = place(new QPushButton(QStringLiteral("确定"), this), "Command1", 3810, 3390, 1170, 510);
+    widenToText(this);
 
     connect(optR8, &QRadioButton::clicked, this, &frmFtp::optR8_Click);
     connect(optUser, &QRadioButton::clicked, this, &frmFtp::optUser_Click);

@@ -29,6 +29,7 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
 
 namespace mevo {
@@ -139,7 +140,7 @@ void frmMain::createControls() {
     setCentralWidget(client_);
     QWidget* w = client_;
 
-    NiceForm1 = new SkinControl(this);
+    NiceForm1 = new SkinControl(this, this);
     NiceForm1->setObjectName(QStringLiteral("NiceForm1"));
 
     auto panel = [&](const char* name, const QString& caption, int l, int t, int wd, int h) {
@@ -237,7 +238,16 @@ void frmMain::createControls() {
     lSY = fixedLabel(Frame7, "lSY", QStringLiteral("| 图片水印:无"), 4740, 30, 1650, 195);
     lOut = fixedLabel(Frame7, "lOut", QStringLiteral("| 输出:未设置"), 6525, 30, 4050, 180);
     lInfo = fixedLabel(w, "lInfo", QStringLiteral("就绪。"), 0, 7965, 10695, 225);
+    // The bar's labels are as tall as their font needs (12 pixels cut descenders and
+    // underscores); the bar grows into the gap above the status line for it.
+    const int line = lOut->fontMetrics().height();
+    for (QLabel* l : {lFile, lTxt, lSY, lOut})
+        l->setGeometry(l->x(), 0, l->width(), line);
+    Frame7->resize(Frame7->width(), std::max(Frame7->height(), line));
+    lInfo->setGeometry(lInfo->x(), std::max(lInfo->y(), Frame7->geometry().bottom() + 1), lInfo->width(),
+                       std::max(lInfo->height(), line));
 
+    widenToText(w);
     // Keep the layout's stacking: the frames below the panels, the buttons over them.
     for (QWidget* top :
          {static_cast<QWidget*>(cmdAdds), static_cast<QWidget*>(cmdAdd), static_cast<QWidget*>(cmdClr),

@@ -20,8 +20,8 @@ frmOption::frmOption(AppState& state, SettingsStore& settings, QWidget* parent)
     setWindowTitle(QStringLiteral("选项"));
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
     setModal(true);
-    // 6360 x 3960 twips outside, less the frame and the caption bar.
-    setFixedSize(px(6360) - 6, px(3960) - 30);
+    // 6360 x 3960 twips inside: the layout's controls reach down to 3870 twips.
+    setFixedSize(px(6360), px(3960));
 
     cmdOK = place(new QPushButton(QStringLiteral("确定"), this), "cmdOK", 5055, 180, 1215, 465);
     cmdOK->setDefault(true);
@@ -49,6 +49,7 @@ frmOption::frmOption(AppState& state, SettingsStore& settings, QWidget* parent)
                           "chkShowURLPic", 180, 2865, 4320, 300);
     chkSaveErr =
         place(new QCheckBox(QStringLiteral("输出错误记录。"), Frame1), "chkSaveErr", 180, 3285, 4155, 225);
+    widenToText(this);
 
     for (int k = 0; k < 2; ++k) {
         hsOpt[k]->setValue(hsOpt[k]->maximum() == 100 ? 100 : 3);

@@ -5,6 +5,7 @@
 #include "core/program_folder.h"
 #include "core/secret_store.h"
 #include "core/settings_store.h"
+#include "look/interface.h"
 
 #include <QApplication>
 #include <QScopeGuard>
@@ -17,6 +18,8 @@ int main(int argc, char** argv) {
     const auto curlCleanup = qScopeGuard([] { curl_global_cleanup(); });
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("mevobatch"));
+    mevo::useInterfaceFont();
+    mevo::installQtTranslations(app);
     QApplication::setApplicationVersion(QStringLiteral("3.4"));
 
     const mevo::Seams seams = mevo::realSeams();

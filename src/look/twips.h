@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QAbstractButton>
+#include <QCheckBox>
 #include <QLabel>
+#include <QRadioButton>
 #include <QString>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
 
 namespace mevo {
@@ -32,6 +36,20 @@ inline QLabel* autoLabel(QWidget* parent, const char* name, const QString& text,
     l->move(px(left), px(top));
     l->adjustSize();
     return l;
+}
+
+// Widens the check boxes and option buttons below root whose text is cut by their layout
+// width (the interface font is wider than the one the layout was made with), as far as
+// their parent has room.
+inline void widenToText(QWidget* root) {
+    for (QAbstractButton* b : root->findChildren<QAbstractButton*>()) {
+        if (!qobject_cast<QCheckBox*>(b) && !qobject_cast<QRadioButton*>(b))
+            continue;
+        const int wanted = b->sizeHint().width();
+        const int room = b->parentWidget() ? b->parentWidget()->width() - b->x() : wanted;
+        if (wanted > b->width())
+            b->resize(std::min(wanted, room), b->height());
+    }
 }
 
 } // namespace mevo

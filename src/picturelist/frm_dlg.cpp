@@ -159,6 +159,14 @@ void frmDlg::createControls() {
         if (index.isValid())
             cmdOK_Click();
     });
+    // The model reads and sorts folders in the background for a moment after a folder is
+    // opened; each step may move the folder's row, so it is brought back into view.
+    connect(dirModel_, &QFileSystemModel::directoryLoaded, this, [this](const QString& path) {
+        const QString prefix = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+        if (reveal_ == path || reveal_.startsWith(prefix))
+            revealWhileLoading();
+    });
+    connect(dirModel_, &QAbstractItemModel::layoutChanged, this, [this] { revealWhileLoading(); });
     connect(fileModel_, &QFileSystemModel::directoryLoaded, this, [this](const QString& path) {
         const QString folder = QDir::cleanPath(path);
         loadedFolders_.insert(folder);
@@ -212,9 +220,29 @@ bool frmDlg::openFolder(const QString& folder) {
         Dir1_Change(index);
     else
         Dir1->setCurrentIndex(index);
-    Dir1->scrollTo(index);
-    Dir1->expand(index);
+    reveal_ = clean;
+    revealSince_.start();
+    revealFolder();
     return true;
+}
+
+void frmDlg::revealWhileLoading() {
+    constexpr qint64 kLoadingMs = 3000;
+    if (reveal_.isEmpty() || !revealSince_.isValid() || revealSince_.elapsed() > kLoadingMs)
+        return;
+    revealFolder();
+}
+
+// The tree's model reads folders in the background: the folder is expanded to and scrolled
+// into view again as each folder on its way is read, until the folder itself has been.
+void frmDlg::revealFolder() {
+    const QModelIndex index = dirModel_->index(reveal_);
+    if (!index.isValid())
+        return;
+    for (QModelIndex up = index.parent(); up.isValid(); up = up.parent())
+        Dir1->expand(up);
+    Dir1->expand(index);
+    Dir1->scrollTo(index, QAbstractItemView::PositionAtCenter);
 }
 
 void frmDlg::Drive1_Change(int index) {

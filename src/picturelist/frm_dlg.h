@@ -4,6 +4,7 @@
 #include "core/settings.h"
 
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -94,6 +95,8 @@ private:
     void selectDriveOf(const QString& folder);
     void Drive1_Change(int index);
     void Dir1_Change(const QModelIndex& current);
+    void revealFolder();
+    void revealWhileLoading();
     void Dir1_Click();
     void File1_Click(const QModelIndex& index);
     void showFilesOf(const QString& folder);
@@ -106,6 +109,8 @@ private:
     QFileSystemModel* dirModel_ = nullptr;
     QFileSystemModel* fileModel_ = nullptr;
     QString folder_;
+    QString reveal_; // the folder to bring into view once the tree has read its way to it
+    QElapsedTimer revealSince_;
     QString previewed_;
     bool filesLoaded_ = false;
     QSet<QString> loadedFolders_;

@@ -16,10 +16,26 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QStyledItemDelegate>
 
 namespace mevo {
 
 namespace {
+
+// Gives every entry the list's width, so that the view elides long paths instead of
+// widening its content.
+class ListWideDelegate : public QStyledItemDelegate {
+public:
+    explicit ListWideDelegate(QListView* list) : QStyledItemDelegate(list), list_(list) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setWidth(list_->viewport()->width());
+        return size;
+    }
+
+private:
+    QListView* list_;
+};
 
 const QString kPromptAddPictures = QStringLiteral("请选择要添加的图片文件(JPG,GIF,PNG,BMP),可多选。");
 const QString kPromptAddFolder = QStringLiteral("请选择文件夹(该文件夹内的所有图片将被添加)。");
@@ -46,8 +62,12 @@ PictureListController::PictureListController(const PictureListControls& controls
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     list->setUniformItemSizes(true);
-    // Entries are full paths; when one is too long for the column its file name stays visible.
+    // Entries are full paths; one too long for the list loses the start of its folder, so
+    // that its file name always shows (the tooltip has the whole path). Every entry is as
+    // wide as the list, so nothing scrolls sideways.
     list->setTextElideMode(Qt::ElideLeft);
+    list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    list->setItemDelegate(new ListWideDelegate(list));
     connect(list->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) {
                 if (!quiet_ && current.isValid())

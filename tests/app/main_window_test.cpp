@@ -74,17 +74,35 @@ TEST(MainWindow, ControlsStandWhereTheLayoutPutsThem) {
         {"picImg", 6, 14, 543, 362, "Frame3"},
         {"txtPicTxt", 64, 380, 316, 19, "Frame3"},
         {"cmdShowReal", 632, 478, 73, 22, "client"},
-        {"lFile", 3, 2, 109, 12, "Frame7"},
-        {"lOut", 435, 2, 270, 12, "Frame7"},
-        {"lInfo", 0, 531, 713, 15, "client"},
         {"NiceContainr5", 602, 0, 108, 102, "client"},
     };
     for (const auto& r : rows) {
         auto* c = w.findChild<QWidget*>(QLatin1String(r.name));
         ASSERT_NE(c, nullptr) << r.name;
-        EXPECT_EQ(c->geometry(), QRect(r.l, r.t, r.wd, r.h)) << r.name;
+        if (qobject_cast<QCheckBox*>(c)) {
+            // A check box may be wider than laid out, to show its whole text.
+            EXPECT_EQ(c->geometry().topLeft(), QPoint(r.l, r.t)) << r.name;
+            EXPECT_EQ(c->height(), r.h) << r.name;
+            EXPECT_GE(c->width(), r.wd) << r.name;
+        } else {
+            EXPECT_EQ(c->geometry(), QRect(r.l, r.t, r.wd, r.h)) << r.name;
+        }
         EXPECT_EQ(c->parentWidget()->objectName(), QLatin1String(r.parent)) << r.name;
     }
+    // The information bar's labels keep their places and widths and are as tall as their
+    // text (the layout's 12 pixels cut descenders); the status line stays below them.
+    const struct {
+        const char* name;
+        int l, wd;
+    } bar[] = {{"lFile", 3, 109}, {"lOut", 435, 270}, {"lInfo", 0, 713}};
+    for (const auto& r : bar) {
+        auto* c = w.findChild<QLabel*>(QLatin1String(r.name));
+        ASSERT_NE(c, nullptr) << r.name;
+        EXPECT_EQ(c->x(), r.l) << r.name;
+        EXPECT_EQ(c->width(), r.wd) << r.name;
+        EXPECT_GE(c->height(), c->fontMetrics().height()) << r.name;
+    }
+    EXPECT_GT(w.lInfo->y(), w.Frame7->geometry().bottom());
 }
 
 TEST(MainWindow, InitialStatesAndCaptions) {

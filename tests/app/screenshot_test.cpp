@@ -1,5 +1,9 @@
+#include "app/frm_ftp.h"
+#include "app/frm_option.h"
 #include "core/program_folder.h"
+#include "picturelist/frm_dlg.h"
 #include "picturelist/picture_list_controller.h"
+#include "preview/frm_txt_set.h"
 #include "preview/preview_controller.h"
 #include "support/app_fixture.h"
 #include "support/pictures.h"
@@ -8,7 +12,9 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <QPainter>
+#include <QRadioButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -44,4 +50,49 @@ TEST(Screenshot, DISABLED_MainWindowWithAPhotoBothWatermarksAndABorder) {
     QTest::qWait(1500);
     const QString out = qEnvironmentVariable("MEVO_SCREENSHOT", QStringLiteral("/tmp/mevobatch-window.png"));
     ASSERT_TRUE(w.grab().save(out));
+}
+
+// The main window in each of the seven skins and every dialog once, as PNG files in
+// $MEVO_SCREENSHOT_DIR (default /tmp/mevobatch-looks), for a person to look at.
+TEST(Screenshot, DISABLED_EverySkinAndDialog) {
+    mevotest::AppFixture f;
+    const QString dir = qEnvironmentVariable("MEVO_SCREENSHOT_DIR", QStringLiteral("/tmp/mevobatch-looks"));
+    QDir().mkpath(dir);
+    auto& w = f.window();
+    w.show();
+    QTest::qWait(200);
+    for (auto it = w.mSkin.begin(); it != w.mSkin.end(); ++it) {
+        it.value()->trigger();
+        QTest::qWait(100);
+        ASSERT_TRUE(w.grab().save(dir + QStringLiteral("/main-skin%1.png").arg(it.key())));
+    }
+    mevo::frmOption options(f.state, f.settings);
+    options.show();
+    QTest::qWait(100);
+    ASSERT_TRUE(options.grab().save(dir + QStringLiteral("/options.png")));
+    mevo::FtpSettingsContext fc{f.state,
+                                f.dialogs,
+                                [](mevo::Setting) { return QString(); },
+                                {},
+                                [] { return std::optional<QString>(); },
+                                {},
+                                {},
+                                {},
+                                {},
+                                nullptr};
+    mevo::frmFtp ftp(fc);
+    ftp.show();
+    ftp.optUser->click();
+    QTest::qWait(100);
+    ASSERT_TRUE(ftp.grab().save(dir + QStringLiteral("/network.png")));
+    mevo::frmTxtSet text(f.state, f.seams(), {}, nullptr);
+    text.show();
+    QTest::qWait(100);
+    ASSERT_TRUE(text.grab().save(dir + QStringLiteral("/text.png")));
+    f.state.BrowseDir = QDir::homePath();
+    mevo::frmDlg chooser(f.state, {});
+    chooser.openFolder(f.temp.path());
+    chooser.show();
+    QTest::qWait(1500);
+    ASSERT_TRUE(chooser.grab().save(dir + QStringLiteral("/chooser.png")));
 }

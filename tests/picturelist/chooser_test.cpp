@@ -1,6 +1,7 @@
 #include "list_fixture.h"
 
 #include <QComboBox>
+#include <QFileSystemModel>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -256,6 +257,29 @@ TEST_F(Chooser, OpensFoldersBelowHiddenOnes) {
     window().cmdAdd->click();
     settle();
     EXPECT_EQ(entries(), QStringList{hidden + "/mark.png"});
+}
+
+// The tree reads folders in the background: the start folder is shown once it has been read,
+// however far down its parent's list it stands.
+TEST_F(Chooser, TheTreeShowsTheStartFolder) {
+    for (int i = 0; i < 80; ++i)
+        app.temp.mkdir(QStringLiteral("many/a%1").arg(i, 2, 10, QLatin1Char('0')));
+    const QString start = makeFolder(app.temp, "many/zz-start", {"s.jpg"});
+    bool shown = false;
+    nextChooser([&](mevo::frmDlg& d) {
+        const QModelIndex index = static_cast<QFileSystemModel*>(d.Dir1->model())->index(start);
+        shown = QTest::qWaitFor(
+            [&] {
+                const QRect row = d.Dir1->visualRect(d.Dir1->model()->index(index.row(), 0, index.parent()));
+                return row.isValid() && d.Dir1->viewport()->rect().contains(row.center());
+            },
+            10000);
+        QTest::mouseClick(d.cmdCancel, Qt::LeftButton);
+    });
+    app.state.BrowseDir = start;
+    window().cmdAdd->click();
+    settle();
+    EXPECT_TRUE(shown);
 }
 
 TEST_F(Chooser, RunsModallyAndEscClosesIt) {

@@ -1,3 +1,5 @@
+#include "look/interface.h"
+
 #include <QApplication>
 #include <curl/curl.h>
 #include <gtest/gtest.h>
@@ -10,6 +12,9 @@ int main(int argc, char** argv) {
     // Transfers start on worker threads; set libcurl up before any of them can.
     curl_global_init(CURL_GLOBAL_DEFAULT);
     QApplication app(argc, argv);
+    // Windows are measured in the font and language their users get.
+    mevo::useInterfaceFont();
+    mevo::installQtTranslations(app);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
