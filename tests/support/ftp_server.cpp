@@ -118,6 +118,9 @@ FtpServer::FtpServer(FtpServerOptions options) : options_(std::move(options)) {
                          .arg(options_.fault.afterBytes);
     }
 
+    if (options_.listDots)
+        arguments << QStringLiteral("--list-dots");
+
     // Both interpreters start side by side; each prints its port once it listens.
     ftp_ = std::make_unique<QProcess>();
     launch(*ftp_, arguments, false);

@@ -35,7 +35,8 @@ struct FtpServerOptions {
     // The content of wwwroot/TBImg/ver.ini; nothing means no such file.
     std::optional<QByteArray> versionFile = QByteArray("34\r\n");
     DataFault fault;
-    bool web = true; // also serve wwwroot over HTTP
+    bool web = true;       // also serve wwwroot over HTTP
+    bool listDots = false; // a folder's listing names "." and ".." too
 };
 
 // A real FTP server (pyftpdlib) on a free loopback port over a fresh temporary folder with

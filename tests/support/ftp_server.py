@@ -2,7 +2,7 @@
 
 Prints "port N" once the server listens, then serves until it is terminated.
 
-  ftp_server.py --root DIR --users JSON [--fault break:N | stall:N]
+  ftp_server.py --root DIR --users JSON [--fault break:N | stall:N] [--list-dots]
 
 JSON is a list of {"user", "password", "home", "perm"}; home is relative to DIR.
 A fault acts on every data connection once N bytes have gone through it:
@@ -10,6 +10,7 @@ A fault acts on every data connection once N bytes have gone through it:
   stall  the server stops reading or sending but keeps the connection open,
   mute   (N is ignored) the first upload is received whole, then the server never answers
          on that control connection again; later connections are served as usual.
+--list-dots makes a folder's listing name "." and ".." first, as some servers do.
 """
 
 import argparse
@@ -18,6 +19,7 @@ import logging
 import os
 
 from pyftpdlib.authorizers import DummyAuthorizer
+from pyftpdlib.filesystems import AbstractedFS
 from pyftpdlib.handlers import DTPHandler, FTPHandler
 from pyftpdlib.servers import FTPServer
 
@@ -71,6 +73,7 @@ def main():
     parser.add_argument("--root", required=True)
     parser.add_argument("--users", required=True)
     parser.add_argument("--fault", default="")
+    parser.add_argument("--list-dots", action="store_true")
     args = parser.parse_args()
 
     logging.basicConfig(level=logging.ERROR)
@@ -82,6 +85,9 @@ def main():
     handler = type("Handler", (FTPHandler,), {})
     handler.authorizer = authorizer
     handler.auth_failed_timeout = 0.05  # answer a wrong password at once, not after 3 s
+    if args.list_dots:
+        handler.abstracted_fs = type(
+            "DotsFS", (AbstractedFS,), {"listdir": lambda self, path: [".", ".."] + AbstractedFS.listdir(self, path)})
     if args.fault:
         kind, limit = args.fault.split(":")
         handler.dtp_handler = faulty_dtp(kind, int(limit))
