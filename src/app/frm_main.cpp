@@ -1,6 +1,7 @@
 #include "app/frm_main.h"
 
 #include "app/frm_option.h"
+#include "app/frm_output.h"
 #include "app/picture_box.h"
 #include "app/run_controller.h"
 #include "batch/run_completion.h"
@@ -319,6 +320,7 @@ void frmMain::createMenus() {
         mSkin.insert(n, a);
     }
     mTOption = item(mT, "mTOption", QStringLiteral("选项..."), QKeySequence(Qt::CTRL | Qt::Key_O));
+    mTOutput = item(mT, "mTOutput", QStringLiteral("输出设置…"));
 
     mP = menu(bar, "mP", QStringLiteral("效果(&P)"));
     mPO1 = item(mP, "mPO1", QStringLiteral("复古(暗黄)"));
@@ -377,6 +379,7 @@ void frmMain::createMenus() {
     connect(mExit, &QAction::triggered, this, &QWidget::close);
     connect(mAbout, &QAction::triggered, this, &frmMain::showVersionBox);
     connect(mTOption, &QAction::triggered, this, &frmMain::showOptions);
+    connect(mTOutput, &QAction::triggered, this, &frmMain::showOutputSettings);
 }
 
 void frmMain::colourPass() {
@@ -447,6 +450,8 @@ void frmMain::Form_Load() {
     s.bShowURLPic = static_cast<int>(st.whole(Setting::bShowURLPic));
     s.bSaveErr = static_cast<int>(st.whole(Setting::bSaveErr));
 
+    outputSettings = readOutputSettings(ctx_.settings);
+
     // 17: the hosted space is the upload target at every start
     useHostedSpace(s, ctx_.hosted);
 
@@ -502,6 +507,14 @@ RenderSettings frmMain::renderSettings() const {
     r.textMarkStyle.Size = s.TextMarkStyle.Size;
     r.textMarkStyle.Color = static_cast<std::uint32_t>(s.TextMarkStyle.Color);
     r.textMarkStyle.Font = s.TextMarkStyle.Font;
+    // The output settings' share: the preview shows what a run writes.
+    PictureOptions output;
+    output.render = r;
+    applyOutputSettings(
+        outputSettings,
+        runFormat(outputSettings, outputFormatFromText(cmbEncode->currentText()).value_or(OutputFormat::Jpg)),
+        output);
+    r = output.render;
     r.TextMarkX = s.TextMarkX;
     r.TextMarkY = s.TextMarkY;
     r.ImageMarkX = s.ImageMarkX;
@@ -526,6 +539,12 @@ QString frmMain::versionBoxText() const {
 
 void frmMain::showVersionBox() {
     ctx_.seams.dialogs->information(this, versionBoxText());
+}
+
+void frmMain::showOutputSettings() {
+    frmOutput dlg(outputSettings, ctx_.settings, this);
+    if (dlg.exec() == QDialog::Accepted && preview)
+        preview->ReDrawPic();
 }
 
 void frmMain::showOptions() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "batch/output_settings.h"
 #include "core/app_state.h"
 #include "core/hosted_space.h"
 #include "core/seams.h"
@@ -64,6 +65,7 @@ public:
     QString versionBoxText() const;
     void showVersionBox();
     void showOptions();
+    void showOutputSettings();
     // Skin menu click with the item's index (the skin number).
     void mSkin_Click(int index);
     // Border list click: the preview's controller chooses the border.
@@ -136,6 +138,8 @@ public:
     // The two hidden drawing surfaces of the pipeline.
     QImage WorkSurface;
     QImage SpareSurface;
+    // What the output settings window keeps (read from the settings at load).
+    OutputSettings outputSettings;
     // Flags shared by the batch run and the preview.
     bool StopRequested = false;
     bool PreviewOff = false;
@@ -157,6 +161,7 @@ public:
     QMenu* mSSkin = nullptr;
     QMap<int, QAction*> mSkin; // by skin number
     QAction* mTOption = nullptr;
+    QAction* mTOutput = nullptr;
     QMenu* mP = nullptr;
     QAction* mPO1 = nullptr;
     QAction* mPO2 = nullptr;

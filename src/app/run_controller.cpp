@@ -137,11 +137,12 @@ void RunController::startRun() {
     const PictureListController& list = *w_.pictureList;
     for (int i = 0; i < list.count(); ++i)
         entries << list.path(i);
-    const OutputFormat format = outputFormatFromText(w_.cmbEncode->currentText()).value_or(OutputFormat::Jpg);
+    const OutputFormat format = runFormat(
+        w_.outputSettings, outputFormatFromText(w_.cmbEncode->currentText()).value_or(OutputFormat::Jpg));
 
     // Read at the start of each picture: a setting changed during the run applies to the
     // pictures that follow.
-    auto options = [this](int) {
+    auto options = [this, format](int) {
         const AppState& st = w_.state();
         PictureOptions o;
         o.render = w_.renderSettings();
@@ -149,6 +150,7 @@ void RunController::startRun() {
         o.renameOn = w_.chkRM->isChecked();
         o.NamePrefix = st.NamePrefix;
         o.quality = st.iJPGQ;
+        applyOutputSettings(w_.outputSettings, format, o);
         o.uploadOn = w_.chkFtp->isChecked();
         o.target = {st.FtpName, st.FtpUser, st.FtpPSW, st.WebRootDir, st.UploadFolder, st.HttpBase};
         return o;

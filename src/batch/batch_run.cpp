@@ -3,8 +3,8 @@
 #include "batch/output_files.h"
 #include "batch/render_memory.h"
 #include "core/printable.h"
-#include "engine/encoders.h"
 #include "engine/load_error.h"
+#include "engine/output_encoder.h"
 #include "engine/pipeline.h"
 
 #include <QDir>
@@ -34,7 +34,8 @@ const QString kFolderInUse = QStringLiteral("输出目录正被另一个处理�
 
 // Whether two pictures' settings give the same file bytes.
 bool rendersAlike(const PictureOptions& a, const PictureOptions& b) {
-    return a.render == b.render && a.quality == b.quality;
+    return a.render == b.render && a.quality == b.quality && a.maxKb == b.maxKb &&
+           a.minQuality == b.minQuality && a.metadata == b.metadata;
 }
 
 } // namespace
@@ -203,8 +204,16 @@ void BatchRun::renderOne(Work& work, OutputFormat format) {
         work.statusText = std::move(result.statusText);
         if (!result.ok)
             return;
-        work.encoded = format == OutputFormat::Jpg ? encodeJpeg(result.image, work.options.quality)
-                                                   : encodeBmp24(result.image);
+        EncodeOptions encode;
+        encode.format = format;
+        encode.quality = work.options.quality;
+        encode.maxKb = work.options.maxKb;
+        encode.minQuality = work.options.minQuality;
+        encode.metadata = work.options.metadata;
+        encode.sourcePath = work.source;
+        EncodedPicture encoded = encodePicture(result.image, encode);
+        work.encoded = std::move(encoded.bytes);
+        work.errorLines += encoded.notes;
         // An encoder that gives nothing leaves a picture that cannot be saved.
         work.ok = true;
     } catch (const std::bad_alloc&) {

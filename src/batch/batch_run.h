@@ -24,9 +24,12 @@ namespace mevo {
 struct PictureOptions {
     RenderSettings render;
     QString OutputDir;
-    bool renameOn = true;  // chkRM
-    QString NamePrefix;    // txtFileName
-    int quality = 100;     // iJPGQ
+    bool renameOn = true; // chkRM
+    QString NamePrefix;   // txtFileName
+    int quality = 100;    // iJPGQ
+    int maxKb = 0;        // at most this many KB per JPEG or WebP file; 0 = no cap
+    int minQuality = 60;  // the cap's lowest quality
+    MetadataMode metadata = MetadataMode::Strip;
     bool uploadOn = false; // chkFtp
     UploadTarget target;
 };

@@ -17,10 +17,6 @@ std::optional<OutputFormat> outputFormatFromText(const QString& text) {
     return std::nullopt;
 }
 
-QString outputExtension(OutputFormat format) {
-    return format == OutputFormat::Bmp ? QStringLiteral(".bmp") : QStringLiteral(".jpg");
-}
-
 QString OutputName(int index, const QString& entry, bool renameOn, const QString& prefix,
                    OutputFormat format) {
     if (renameOn)

@@ -1,18 +1,15 @@
 #pragma once
 
+#include "engine/output_encoder.h"
+
 #include <QString>
 #include <optional>
 
 namespace mevo {
 
-// The output format chosen in cmbEncode; it stays fixed for a whole run.
-enum class OutputFormat { Jpg, Bmp };
-
-// "JPG" and "BMP" (the texts of cmbEncode); nothing for any other text.
+// "JPG" and "BMP" (the texts of cmbEncode); nothing for any other text. The format stays
+// fixed for a whole run.
 std::optional<OutputFormat> outputFormatFromText(const QString& text);
-
-// ".jpg" or ".bmp", always lower case.
-QString outputExtension(OutputFormat format);
 
 // The file name a picture is saved under. Renaming on: the prefix, then the list position
 // with at least four digits (0 gives 0000, 12345 gives 12345). Renaming off: the entry's

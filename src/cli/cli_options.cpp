@@ -85,6 +85,7 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments, const SettingsS
     RenderSettings& r = o.render;
 
     o.outputDir = programFolder + QStringLiteral("/zp");
+    o.output = readOutputSettings(settings);
     // A stored value that does not convert gives 0, as it does in the window.
     o.quality = int(settings.whole(Setting::iJPGQ));
     o.prefix = kDefaultPrefix;
@@ -105,7 +106,16 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments, const SettingsS
     const auto width = ps.add({"W", "width"}, "N");
     const auto height = ps.add({"H", "height"}, "N");
     const auto keepSize = ps.add({"keep-size"});
-    const auto format = ps.add({"f", "format"}, "jpg|bmp");
+    const auto format = ps.add({"f", "format"}, "jpg|bmp|webp|png");
+    const auto fit = ps.add({"fit"}, "width|long|inside|canvas");
+    const auto canvasColor = ps.add({"canvas-color"}, "RRGGBB");
+    const auto noEnlarge = ps.add({"no-enlarge"});
+    const auto markWidthPercent = ps.add({"mark-width-percent"}, "N");
+    const auto maxKb = ps.add({"max-kb"}, "N");
+    const auto minQuality = ps.add({"min-quality"}, "N");
+    const auto keepMetadata = ps.add({"keep-metadata"}, "nogps|gps");
+    const auto stripMetadata = ps.add({"strip-metadata"});
+    const auto sharpen = ps.add({"sharpen"}, "off|light|normal|strong");
     const auto quality = ps.add({"q", "quality"}, "N");
     const auto prefix = ps.add({"prefix"}, "TEXT");
     const auto sourceNames = ps.add({"source-names"});
@@ -133,7 +143,12 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments, const SettingsS
     const auto help = ps.add({"h", "help"});
     const auto version = ps.add({"version"});
 
-    if (!p.parse(QStringList{QStringLiteral("mevobatch-cli")} + arguments)) {
+    // "--keep-metadata" alone keeps everything but the GPS positions.
+    QStringList given = arguments;
+    for (QString& a : given)
+        if (a == QLatin1String("--keep-metadata"))
+            a = QStringLiteral("--keep-metadata=nogps");
+    if (!p.parse(QStringList{QStringLiteral("mevobatch-cli")} + given)) {
         result.error = p.errorText();
         return result;
     }
@@ -165,12 +180,54 @@ ParsedCommandLine parseCommandLine(const QStringList& arguments, const SettingsS
     if (r.resize && r.size && r.size->width == 0 && r.size->height == 0)
         ps.fail(kBothSizesZero);
 
+    OutputSettings& out = o.output;
     if (p.isSet(format)) {
-        const auto f = outputFormatFromText(p.value(format).toUpper());
-        if (f)
-            o.format = *f;
+        if (const auto f = formatFromText(p.value(format)))
+            out.format = *f;
         else
-            ps.fail(QStringLiteral("--format: '%1' is neither jpg nor bmp").arg(p.value(format)));
+            ps.fail(QStringLiteral("--format: '%1' is not jpg, bmp, webp or png").arg(p.value(format)));
+    }
+    o.format = out.format.value_or(OutputFormat::Jpg);
+    if (p.isSet(fit)) {
+        if (const auto f = fitModeFromText(p.value(fit)))
+            out.fit = *f;
+        else
+            ps.fail(QStringLiteral("--fit: '%1' is not width, long, inside or canvas").arg(p.value(fit)));
+    }
+    if (p.isSet(canvasColor)) {
+        if (const auto c = colorFromText(p.value(canvasColor)))
+            out.canvasColor = *c;
+        else
+            ps.fail(QStringLiteral("--canvas-color: '%1' is not RRGGBB").arg(p.value(canvasColor)));
+    }
+    if (p.isSet(noEnlarge))
+        out.noEnlarge = true;
+    if (p.isSet(markWidthPercent))
+        out.markWidthPercent = int(ps.whole(markWidthPercent, 0, 100).value_or(out.markWidthPercent));
+    if (p.isSet(maxKb))
+        out.maxKb = int(ps.whole(maxKb, 0, 1000000).value_or(out.maxKb));
+    if (p.isSet(minQuality))
+        out.minQuality = int(ps.whole(minQuality, kMinJpegQuality, kMaxJpegQuality).value_or(out.minQuality));
+    if (p.isSet(keepMetadata) && p.isSet(stripMetadata))
+        ps.fail(QStringLiteral("give --keep-metadata or --strip-metadata, not both"));
+    if (p.isSet(keepMetadata)) {
+        const QString v = p.value(keepMetadata).trimmed().toLower();
+        if (v == QLatin1String("nogps"))
+            out.metadata = MetadataMode::Keep;
+        else if (v == QLatin1String("gps"))
+            out.metadata = MetadataMode::KeepGps;
+        else
+            ps.fail(
+                QStringLiteral("--keep-metadata: '%1' is neither nogps nor gps").arg(p.value(keepMetadata)));
+    }
+    if (p.isSet(stripMetadata))
+        out.metadata = MetadataMode::Strip;
+    if (p.isSet(sharpen)) {
+        if (const auto s = sharpenFromText(p.value(sharpen)))
+            out.sharpen = *s;
+        else
+            ps.fail(
+                QStringLiteral("--sharpen: '%1' is not off, light, normal or strong").arg(p.value(sharpen)));
     }
     if (p.isSet(quality))
         o.quality = int(ps.whole(quality, kMinJpegQuality, kMaxJpegQuality).value_or(o.quality));
@@ -277,10 +334,23 @@ QString cliUsage() {
         "  -W, --width N           width in pixels; the height follows the picture (default 600)\n"
         "  -H, --height N          height in pixels; the width follows unless -W is given too\n"
         "      --keep-size         keep every picture's own size (resizing off)\n"
-        "  -f, --format jpg|bmp    output format (default jpg)\n"
+        "  -f, --format FORMAT     jpg, bmp, webp or png (default: the setting sFormat, else jpg);\n"
+        "                          a PNG keeps the source's transparency unless --fit canvas\n"
         "  -q, --quality N         JPEG quality 1-100 (default: the stored setting, else 100)\n"
         "      --prefix TEXT       name prefix; the list position follows with four digits (default R8P_)\n"
         "      --source-names      name each result after its source instead (renaming off)\n"
+        "      --fit MODE          width: the width wins (default); long: the longer side becomes -W;\n"
+        "                          inside: fits inside -W x -H; canvas: fits inside and is centred on\n"
+        "                          a canvas of exactly -W x -H\n"
+        "      --canvas-color RRGGBB  the canvas of --fit canvas (default FFFFFF, white)\n"
+        "      --no-enlarge        a picture smaller than the size asked for keeps its size\n"
+        "      --sharpen off|light|normal|strong   sharpen what was made smaller (default off)\n"
+        "      --max-kb N          JPEG and WebP: at most N KB a file, at the highest quality that fits\n"
+        "      --min-quality N     the lowest quality --max-kb may use (default 60)\n"
+        "      --keep-metadata[=nogps|gps]  keep EXIF, XMP and IPTC (GPS positions only with =gps)\n"
+        "      --strip-metadata    keep no metadata (default)\n"
+        "  (Each of these defaults to the stored setting of the same name: sFit, sCanvasColor,\n"
+        "   bNoEnlarge, iMarkWidthPercent, sFormat, iMaxKB, iMinQuality, sMetadata, sSharpen.)\n"
         "      --text TEXT         text watermark on, in the centre unless placed\n"
         "      --text-pos 0-5      0 bottom right, 1 bottom left, 2 top left, 3 top right, 4 centre\n"
         "      --text-at FX,FY     the text's top-left corner at fractions of the width and height\n"
@@ -288,6 +358,7 @@ QString cliUsage() {
         "      --mark FILE.png     picture watermark on, at the top right unless placed\n"
         "      --mark-pos 0-5      as --text-pos\n"
         "      --mark-at FX,FY     the watermark's centre at fractions of the width and height\n"
+        "      --mark-width-percent N  the watermark's width as N % of the picture's (default: own size)\n"
         "      --border FILE.png   border frame stretched over every picture\n"
         "      --color-mode 2-11   colour adjustment, with --amount N for modes 2-8\n"
         "      --rotate 2-6        2 clockwise, 3 counter-clockwise, 4 half turn, 5/6 mirror\n"

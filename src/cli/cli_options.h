@@ -1,6 +1,7 @@
 #pragma once
 
 #include "batch/output_name.h"
+#include "batch/output_settings.h"
 #include "batch/upload.h"
 #include "engine/render_settings.h"
 
@@ -27,8 +28,10 @@ struct CliOptions {
 
     QStringList paths;
     QString outputDir;
+    // The run's format: output.format when given (-f or the stored setting), else JPEG.
     OutputFormat format = OutputFormat::Jpg;
     int quality = 100;
+    OutputSettings output;
     bool renameOn = true;
     QString prefix = QStringLiteral("R8P_");
     // The size as given, for the checks before a run; render.size holds it as numbers.

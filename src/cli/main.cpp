@@ -293,6 +293,7 @@ int main(int argc, char** argv) {
     options.renameOn = o.renameOn;
     options.NamePrefix = o.prefix;
     options.quality = o.quality;
+    applyOutputSettings(o.output, o.format, options);
     options.uploadOn = o.upload;
     options.target = target;
 

@@ -14,6 +14,7 @@ constexpr std::int64_t kInt16Max = std::numeric_limits<std::int16_t>::max();
 constexpr const char* kOptions = "Options";
 constexpr const char* kHosted = "HostedSpace";
 constexpr const char* kLinks = "Links";
+constexpr const char* kOutput = "Output";
 
 constexpr SettingKind Text = SettingKind::Text;
 constexpr SettingKind Whole = SettingKind::Whole;
@@ -43,6 +44,17 @@ constexpr std::array kTable = {
     SettingSpec{Setting::HostedFtpPassword, kHosted, "HostedFtpPassword", Text, ""},
     SettingSpec{Setting::HostedAccount, kHosted, "HostedAccount", Text, ""},
     SettingSpec{Setting::MakerBase, kLinks, "MakerBase", Text, ""},
+    // Texts are the names mevobatch-cli's flags take: width|long|inside|canvas, #RRGGBB,
+    // (empty = the main window's list)|jpg|bmp|webp|png, strip|keep|keep-gps, off|light|normal|strong.
+    SettingSpec{Setting::sFit, kOutput, "sFit", Text, "width"},
+    SettingSpec{Setting::sCanvasColor, kOutput, "sCanvasColor", Text, "#FFFFFF"},
+    SettingSpec{Setting::bNoEnlarge, kOutput, "bNoEnlarge", Flag, "0", 0, 1},
+    SettingSpec{Setting::iMarkWidthPercent, kOutput, "iMarkWidthPercent", Whole, "0", 0, 100},
+    SettingSpec{Setting::sFormat, kOutput, "sFormat", Text, ""},
+    SettingSpec{Setting::iMaxKB, kOutput, "iMaxKB", Whole, "0", 0, 1000000},
+    SettingSpec{Setting::iMinQuality, kOutput, "iMinQuality", Whole, "60", kMinJpegQuality, kMaxJpegQuality},
+    SettingSpec{Setting::sMetadata, kOutput, "sMetadata", Text, "strip"},
+    SettingSpec{Setting::sSharpen, kOutput, "sSharpen", Text, "off"},
 };
 
 constexpr bool inEnumOrder() {

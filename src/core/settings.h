@@ -34,6 +34,16 @@ enum class Setting {
     HostedAccount,
     // [Links]
     MakerBase,
+    // [Output]: what sellers ask of their outputs beyond the main window's controls
+    sFit,
+    sCanvasColor,
+    bNoEnlarge,
+    iMarkWidthPercent,
+    sFormat,
+    iMaxKB,
+    iMinQuality,
+    sMetadata,
+    sSharpen,
 };
 
 enum class SettingKind {

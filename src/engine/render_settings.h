@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QRgb>
 #include <QString>
 #include <QtGlobal>
 #include <cstdint>
@@ -40,6 +41,17 @@ struct TargetSize {
     bool operator==(const TargetSize&) const = default;
 };
 
+// How the size asked for is met.
+enum class FitMode {
+    Width,  // the width wins (the height follows the picture's aspect unless the width is 0)
+    Long,   // the longer side becomes the width number given
+    Inside, // the picture fits inside width x height, proportions kept (0 leaves a side free)
+    Canvas, // fits inside width x height, then centred on a canvas of exactly that size
+};
+
+// Sharpening after a picture was made smaller: an unsharp mask of a small radius.
+enum class Sharpen { Off, Light, Normal, Strong };
+
 // The size boxes' texts as numbers: blanks ignored, a decimal fraction rounded half to
 // even, each within the 32-bit range. Nothing when either text is not such a number.
 std::optional<TargetSize> parseTargetSize(const QString& widthText, const QString& heightText);
@@ -52,6 +64,16 @@ struct RenderSettings {
     // The size asked for; nothing when a size box held no number, which makes every picture
     // fail (error code 8) while resizing is on.
     std::optional<TargetSize> size = TargetSize{};
+    FitMode fit = FitMode::Width;
+    // A picture smaller than the size asked for keeps its own size (on a canvas: centred
+    // unscaled).
+    bool neverEnlarge = false;
+    // The canvas of FitMode::Canvas, opaque.
+    QRgb canvasColor = 0xFFFFFFFF;
+    Sharpen sharpen = Sharpen::Off;
+    // The output keeps the source's transparency (a PNG output without a canvas): nothing is
+    // flattened onto white and the picture comes out as Format_ARGB32.
+    bool keepTransparency = false;
 
     // Colour adjustment: 0 (and 1) none, 2..11 the modes of the effect menu.
     int ColorMode = 0;
@@ -70,6 +92,9 @@ struct RenderSettings {
     QString BorderImagePath;
     // Full path of the picture watermark, drawn at its own pixel size; empty = none.
     QString MarkImagePath;
+    // The picture watermark's width as a share of the output's width, in percent (its
+    // height follows); 0 = its own pixel size.
+    int markWidthPercent = 0;
     bool imageMarkOn = false; // "图片水印" ticked
     bool textMarkOn = false;  // "文字水印" ticked
     TextMarkStyle textMarkStyle;

@@ -130,10 +130,11 @@ void PreviewController::showEntry(int row) {
         job.processed = false;
         job.decodeSize = onScreen(rect_).size().expandedTo(QSize(1, 1));
         renderer_.request(std::move(job));
-    } else if (ctx_.state.RotateMode < 2) {
+    } else if (ctx_.state.RotateMode < 2 && !shapedByOutputSettings()) {
         requestProcessed(row, rect_.width(), false);
     } else {
-        // Made at the output width; the turned picture gets a rectangle of its own.
+        // Made at the output size; a turned picture, a canvas or a size the output settings
+        // decide gets a rectangle of its own.
         requestProcessed(row, -1, true);
     }
 
@@ -164,9 +165,18 @@ void PreviewController::ReDrawPic() {
         return;
     // The pipeline's width is the width before turning: for a quarter turn it is the
     // shown height, so that the turned picture keeps the rectangle it is shown in.
+    if (shapedByOutputSettings()) {
+        requestProcessed(row, -1, true);
+        return;
+    }
     const int rotate = ctx_.state.RotateMode;
     const bool quarterTurn = rotate == 2 || rotate == 3;
     requestProcessed(row, quarterTurn ? rect_.height() : rect_.width(), rotate >= 2);
+}
+
+bool PreviewController::shapedByOutputSettings() const {
+    const RenderSettings s = ctx_.renderSettings();
+    return s.fit != FitMode::Width || s.neverEnlarge || s.markWidthPercent > 0 || s.sharpen != Sharpen::Off;
 }
 
 void PreviewController::applyOutcome(const PreviewOutcome& outcome) {

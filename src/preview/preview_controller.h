@@ -161,6 +161,10 @@ private:
     QSizeF paneSize() const;
     void requestProcessed(int row, double width, bool refit);
     void applyOutcome(const PreviewOutcome& outcome);
+    // The output settings make the picture something other than the source scaled to the
+    // output width (a canvas, another fit, a watermark sized by the width, sharpening): the
+    // preview is made at the output size and shown fitted to the pane.
+    bool shapedByOutputSettings() const;
     void keep(const RenderResult& result);
     // funImgDone without the live-preview switch (the full-screen preview always renders).
     RenderResult renderAndKeep(const QString& path);
