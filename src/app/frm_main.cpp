@@ -21,6 +21,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -74,6 +75,27 @@ void setBackground(QWidget* w, QColor colour) {
     w->setAutoFillBackground(true);
 }
 
+// A text box claims the standard editing keys for itself before the menus see them, Ctrl+Z
+// among them. In this window Ctrl+Z is also the menu's "取消旋转": a box keeps it only while
+// it has typing to undo, otherwise it goes on to the menu.
+class UndoKeyToMenu : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::ShortcutOverride)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        const auto* box = qobject_cast<QLineEdit*>(watched);
+        if (!box || key->keyCombination() != QKeyCombination(Qt::ControlModifier, Qt::Key_Z) ||
+            box->isUndoAvailable())
+            return false;
+        key->ignore(); // not overridden: the shortcut runs
+        return true;
+    }
+};
+
 // The client area of the main window (inside the frame and below the menu bar).
 constexpr int kClientWidth = 723;
 constexpr int kClientHeight = 551;
@@ -88,6 +110,9 @@ frmMain::frmMain(MainContext context, QWidget* parent) : QMainWindow(parent), ct
     setAcceptDrops(true);
     createControls();
     createMenus();
+    auto* undoKey = new UndoKeyToMenu(this);
+    for (QLineEdit* box : client_->findChildren<QLineEdit*>())
+        box->installEventFilter(undoKey);
     Form_Load();
     pictureList = std::make_unique<PictureListController>(
         PictureListControls{this, cmdAdds, cmdAdd, cmdClr, cmdDel, lstFile, lFile, mAddDir, mAddFile,
