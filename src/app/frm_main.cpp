@@ -14,6 +14,7 @@
 #include "look/twips.h"
 #include "picturelist/picture_list_controller.h"
 #include "preview/preview_controller.h"
+#include "shell/web_links.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -151,7 +152,8 @@ frmMain::frmMain(MainContext context, QWidget* parent) : QMainWindow(parent), ct
         PreviewContext{
             ctx_.state, ctx_.seams, *pictureList, [this](const QString& text) { ShowStatus(text); },
             [this](Setting key, const QString& value) { return ctx_.settings.setText(key, value); },
-            &programFolder, [this] { return renderSettings(); }, WorkSurface, PreviewOff});
+            &programFolder, [this] { return renderSettings(); }, WorkSurface, PreviewOff,
+            [this] { OpenWebLink(*ctx_.seams.launcher, WebLink::MoreBorders, makerBase()); }});
     runs = std::make_unique<RunController>(*this);
 }
 
@@ -496,6 +498,10 @@ void frmMain::cmbBK_Click() {
     // The list is filled before the controller exists; entry 0 is "无边框" then.
     if (preview)
         preview->cmbBK_Click();
+}
+
+QString frmMain::makerBase() const {
+    return ctx_.settings.text(Setting::MakerBase, defaultMakerBase(ctx_.hosted.HostedWebHost));
 }
 
 RenderSettings frmMain::renderSettings() const {

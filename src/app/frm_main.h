@@ -69,6 +69,9 @@ public:
     // Border list click: the preview's controller chooses the border.
     void cmbBK_Click();
 
+    // Where the maker's web pages live: the setting MakerBase, else the hosted web host.
+    QString makerBase() const;
+
     // Everything the picture pipeline reads, taken from the controls and the state now.
     RenderSettings renderSettings() const;
 
