@@ -18,6 +18,7 @@
 
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -498,6 +499,27 @@ void frmMain::cmbBK_Click() {
     // The list is filled before the controller exists; entry 0 is "无边框" then.
     if (preview)
         preview->cmbBK_Click();
+}
+
+void frmMain::openPaths(const QStringList& paths) {
+    if (!paths.isEmpty())
+        pictureList->addPaths(paths);
+}
+
+void frmMain::bringToFront() {
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this) {
+        modal->raise();
+        modal->activateWindow();
+    }
+}
+
+void frmMain::takeLaterStartPaths(const QStringList& paths) {
+    openPaths(paths);
+    bringToFront();
 }
 
 QString frmMain::makerBase() const {
