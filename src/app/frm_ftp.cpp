@@ -31,6 +31,23 @@ QString withoutTrailingSlash(QString text) {
 
 } // namespace
 
+QString passwordStoreStatus(SecretOutcome outcome) {
+    switch (outcome) {
+    case SecretOutcome::Stored:
+    case SecretOutcome::Cancelled:
+        return {};
+    case SecretOutcome::NoService:
+        return kFtpPasswordNotSaved;
+    case SecretOutcome::Dismissed:
+        return kFtpPasswordPromptDismissed;
+    case SecretOutcome::Locked:
+        return kFtpPasswordKeyringLocked;
+    case SecretOutcome::Failed:
+        return kFtpPasswordKeyringRefused;
+    }
+    return {};
+}
+
 std::pair<QString, QString> splitUploadFolder(const QString& folder) {
     const qsizetype slash = folder.lastIndexOf(QLatin1Char('/'));
     if (slash < 0)
@@ -98,8 +115,14 @@ void frmFtp::optUser_Click() {
     Frame1->setEnabled(true);
     Text1->setText(ctx_.readSetting(Setting::FtpName));
     Text2->setText(ctx_.readSetting(Setting::FtpUser));
-    // The password comes from the keyring, never from the settings file.
-    Text3->setText(ctx_.lookupPassword().value_or(QString()));
+    // The password comes from the keyring, never from the settings file. The keyring may
+    // first ask the user to unlock it: the box is filled when the answer comes, unless
+    // something has been typed into it by then.
+    Text3->setText(QString()); // unlike clear(), this leaves the box unmodified
+    ctx_.lookupPassword(this, [this](std::optional<QString> password) {
+        if (password && !Text3->isModified())
+            Text3->setText(*password);
+    });
     Text4->setText(ctx_.readSetting(Setting::FtpDir));
     Text1->setFocus();
     Text1->selectAll();
@@ -122,8 +145,13 @@ void frmFtp::Command1_Click() {
     const QString folder = withoutTrailingSlash(Text4->text());
     ctx_.writeSetting(Setting::FtpName, s.FtpName);
     ctx_.writeSetting(Setting::FtpUser, s.FtpUser);
-    if (!ctx_.storePassword(s.FtpPSW) && ctx_.showStatus)
-        ctx_.showStatus(kFtpPasswordNotSaved);
+    // The password is in use at once; the keyring may take its time (a prompt that waits for
+    // the user) and the status line tells how it ended.
+    ctx_.storePassword(s.FtpPSW, [showStatus = ctx_.showStatus](SecretOutcome outcome) {
+        const QString text = passwordStoreStatus(outcome);
+        if (!text.isEmpty() && showStatus)
+            showStatus(text);
+    });
     ctx_.writeSetting(Setting::FtpDir, folder);
     // The web address base is the FTP address without its "ftp://".
     if (s.FtpName.size() >= 6)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/secret_store.h"
 #include "core/settings.h"
 
 #include <QDialog>
@@ -26,17 +27,32 @@ struct FtpSettingsContext {
     Dialogs& dialogs;
     std::function<QString(Setting key)> readSetting; // "" when absent
     SettingWriter writeSetting;
-    std::function<std::optional<QString>()> lookupPassword;     // the keyring
-    std::function<bool(const QString& password)> storePassword; // false: kept for this run only
-    std::function<void()> useHostedSpace;                       // the hosted target, as at start
-    std::function<void(const QString&)> showStatus;             // the main window's status line
-    std::function<void()> openHelp;                             // the help page on network settings
-    QCheckBox* chkFtp = nullptr;                                // unticked by Cancel
+    // The keyring, asked without blocking (it may be prompting the user meanwhile). The
+    // stored password arrives later, unless receiver is gone by then.
+    std::function<void(QObject* receiver, std::function<void(std::optional<QString>)> arrived)>
+        lookupPassword;
+    // Puts the password into the keyring without blocking; finished gets the outcome later,
+    // on the main window's thread, also after the window here has closed.
+    std::function<void(const QString& password, std::function<void(SecretOutcome)> finished)> storePassword;
+    std::function<void()> useHostedSpace;           // the hosted target, as at start
+    std::function<void(const QString&)> showStatus; // the main window's status line
+    std::function<void()> openHelp;                 // the help page on network settings
+    QCheckBox* chkFtp = nullptr;                    // unticked by Cancel
 };
 
-// Status line text when the password could not be saved in the keyring.
+// Status line texts when the keyring did not take the password.
 inline const QString kFtpPasswordNotSaved =
     QStringLiteral("【提示】没有可用的密钥环服务，密码只在本次运行中有效，未被保存。");
+inline const QString kFtpPasswordPromptDismissed =
+    QStringLiteral("【提示】新建密钥环的提示已被取消，密码只在本次运行中有效，未被保存。");
+inline const QString kFtpPasswordKeyringLocked =
+    QStringLiteral("【提示】密钥环已锁定且未被解锁，密码只在本次运行中有效，未被保存。");
+inline const QString kFtpPasswordKeyringRefused =
+    QStringLiteral("【提示】密钥环拒绝保存密码，密码只在本次运行中有效，未被保存。");
+
+// What the status line says about how storing the password ended; empty when the keyring
+// took it or the request was cancelled.
+QString passwordStoreStatus(SecretOutcome outcome);
 
 // Splits the folder text at its last "/": up to and including it is the web root, the rest
 // the picture folder. Without "/" the web root is empty.

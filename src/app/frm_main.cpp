@@ -15,13 +15,16 @@
 #include "look/twips.h"
 #include "picturelist/picture_list_controller.h"
 #include "preview/preview_controller.h"
+#include "shell/web_links.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -76,6 +79,27 @@ void setBackground(QWidget* w, QColor colour) {
     w->setAutoFillBackground(true);
 }
 
+// A text box claims the standard editing keys for itself before the menus see them, Ctrl+Z
+// among them. In this window Ctrl+Z is also the menu's "取消旋转": a box keeps it only while
+// it has typing to undo, otherwise it goes on to the menu.
+class UndoKeyToMenu : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::ShortcutOverride)
+            return false;
+        auto* key = static_cast<QKeyEvent*>(event);
+        const auto* box = qobject_cast<QLineEdit*>(watched);
+        if (!box || key->keyCombination() != QKeyCombination(Qt::ControlModifier, Qt::Key_Z) ||
+            box->isUndoAvailable())
+            return false;
+        key->ignore(); // not overridden: the shortcut runs
+        return true;
+    }
+};
+
 // The client area of the main window (inside the frame and below the menu bar).
 constexpr int kClientWidth = 723;
 constexpr int kClientHeight = 551;
@@ -90,6 +114,9 @@ frmMain::frmMain(MainContext context, QWidget* parent) : QMainWindow(parent), ct
     setAcceptDrops(true);
     createControls();
     createMenus();
+    auto* undoKey = new UndoKeyToMenu(this);
+    for (QLineEdit* box : client_->findChildren<QLineEdit*>())
+        box->installEventFilter(undoKey);
     Form_Load();
     pictureList = std::make_unique<PictureListController>(
         PictureListControls{this, cmdAdds, cmdAdd, cmdClr, cmdDel, lstFile, lFile, mAddDir, mAddFile,
@@ -128,7 +155,8 @@ frmMain::frmMain(MainContext context, QWidget* parent) : QMainWindow(parent), ct
         PreviewContext{
             ctx_.state, ctx_.seams, *pictureList, [this](const QString& text) { ShowStatus(text); },
             [this](Setting key, const QString& value) { return ctx_.settings.setText(key, value); },
-            &programFolder, [this] { return renderSettings(); }, WorkSurface, PreviewOff});
+            &programFolder, [this] { return renderSettings(); }, WorkSurface, PreviewOff,
+            [this] { OpenWebLink(*ctx_.seams.launcher, WebLink::MoreBorders, makerBase()); }});
     runs = std::make_unique<RunController>(*this);
 }
 
@@ -486,6 +514,31 @@ void frmMain::cmbBK_Click() {
     // The list is filled before the controller exists; entry 0 is "无边框" then.
     if (preview)
         preview->cmbBK_Click();
+}
+
+void frmMain::openPaths(const QStringList& paths) {
+    if (!paths.isEmpty())
+        pictureList->addPaths(paths);
+}
+
+void frmMain::bringToFront() {
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal != this) {
+        modal->raise();
+        modal->activateWindow();
+    }
+}
+
+void frmMain::takeLaterStartPaths(const QStringList& paths) {
+    openPaths(paths);
+    bringToFront();
+}
+
+QString frmMain::makerBase() const {
+    return ctx_.settings.text(Setting::MakerBase, defaultMakerBase(ctx_.hosted.HostedWebHost));
 }
 
 RenderSettings frmMain::renderSettings() const {

@@ -71,6 +71,18 @@ public:
     // Border list click: the preview's controller chooses the border.
     void cmbBK_Click();
 
+    // Files and folders given to the program from outside (its arguments, a later start's
+    // files): into the picture list as the add commands put them.
+    void openPaths(const QStringList& paths);
+    // Shows the window in front: restored if minimised, raised and activated (a modal
+    // window of its own stays in front of it).
+    void bringToFront();
+    // The files a later start of the program handed over: opened, and the window in front.
+    void takeLaterStartPaths(const QStringList& paths);
+
+    // Where the maker's web pages live: the setting MakerBase, else the hosted web host.
+    QString makerBase() const;
+
     // Everything the picture pipeline reads, taken from the controls and the state now.
     RenderSettings renderSettings() const;
 

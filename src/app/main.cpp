@@ -8,6 +8,7 @@
 #include "look/interface.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QScopeGuard>
 #include <QScreen>
 #include <curl/curl.h>
@@ -23,8 +24,13 @@ int main(int argc, char** argv) {
     QApplication::setApplicationVersion(QStringLiteral("3.4"));
 
     const mevo::Seams seams = mevo::realSeams();
+    // Pictures and folders to add ("Open with" in a file manager, or typed after the name).
+    const QStringList paths = mevo::startPaths(QApplication::arguments().mid(1), QDir::currentPath());
     mevo::SingleInstance instance;
     if (!instance.acquire()) {
+        // A start with files hands them to the window that runs; one without has nothing to do.
+        if (!paths.isEmpty() && instance.handOver(paths))
+            return 0;
         seams.dialogs->error(nullptr, mevo::kAlreadyRunning, mevo::kMainCaption);
         return 1;
     }
@@ -41,5 +47,8 @@ int main(int argc, char** argv) {
         window.move(area.center() - window.rect().center());
     }
     window.show();
+    QObject::connect(&instance, &mevo::SingleInstance::pathsReceived, &window,
+                     &mevo::frmMain::takeLaterStartPaths);
+    window.openPaths(paths);
     return QApplication::exec();
 }

@@ -243,8 +243,12 @@ void RunController::mSetFtp_Click() {
         *c.seams.dialogs,
         [&c](Setting key) { return c.settings.text(key); },
         [&c](Setting key, const QString& value) { return c.settings.setText(key, value); },
-        [&c] { return c.secrets.lookup(settingKey(Setting::FtpPSW)); },
-        [&c](const QString& password) { return c.secrets.store(settingKey(Setting::FtpPSW), password); },
+        [&c](QObject* receiver, std::function<void(std::optional<QString>)> arrived) {
+            c.secrets.lookupAsync(settingKey(Setting::FtpPSW), receiver, std::move(arrived));
+        },
+        [this, &c](const QString& password, std::function<void(SecretOutcome)> finished) {
+            c.secrets.storeAsync(settingKey(Setting::FtpPSW), password, this, std::move(finished));
+        },
         [this, &c] { useHostedSpace(w_.state(), c.hosted); },
         [this](const QString& text) { w_.ShowStatus(text); },
         [&c] {

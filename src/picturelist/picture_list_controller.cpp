@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -51,6 +52,15 @@ const QString kClearedNotice = QStringLiteral(
 const QString kListFull = QStringLiteral("【操作错误】图片列表已满(最多32767个),其余图片没有添加。");
 const QString kDropUnreadable = QStringLiteral("【错误提示】拖入的图片数据无法识别,没有添加。");
 const QString kDropNotSaved = QStringLiteral("【错误提示】拖入的图片不能保存到文件夹:");
+const QString kPathMissing = QStringLiteral("【错误提示】找不到文件或文件夹:");
+const QString kPathNotPicture = QStringLiteral("【错误提示】不是JPG、GIF、PNG或BMP图片，没有添加:");
+
+// The first path, and how many there were when there were more.
+QString namedPaths(const QStringList& paths) {
+    if (paths.size() == 1)
+        return paths.first();
+    return paths.first() + QStringLiteral(" 等%1个").arg(paths.size());
+}
 
 } // namespace
 
@@ -184,6 +194,31 @@ void PictureListController::addFolder() {
         return;
     appendPictures(picturesInFolder(folder));
     finishAdding();
+}
+
+void PictureListController::addPaths(const QStringList& paths) {
+    QStringList candidates;
+    QStringList missing;
+    QStringList notPictures;
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (info.isDir())
+            candidates += picturesInFolder(path);
+        else if (!info.exists())
+            missing.append(path);
+        else if (hasPictureExtension(info.fileName()))
+            candidates.append(path);
+        else
+            notPictures.append(path);
+    }
+    appendPictures(candidates);
+    finishAdding();
+    if (!ctx_.showStatus)
+        return;
+    if (!missing.isEmpty())
+        ctx_.showStatus(kPathMissing + namedPaths(missing));
+    else if (!notPictures.isEmpty())
+        ctx_.showStatus(kPathNotPicture + namedPaths(notPictures));
 }
 
 void PictureListController::deleteSelected() {

@@ -92,6 +92,12 @@ public:
     // The commands.
     void addPictures();
     void addFolder();
+    // Paths handed to the window from outside it (the program's arguments, the files of a
+    // later start): a folder adds its pictures as "add folder" does, a file is added when its
+    // name passes the extension rule; the duplicate rule and the list's limit hold. Then the
+    // last entry becomes current, as after the add commands. Paths that name nothing, and
+    // files that are not pictures, are named on the status line.
+    void addPaths(const QStringList& paths);
     void deleteSelected();
     void restoreDeleted();
     void clearList();

@@ -75,6 +75,8 @@ struct PreviewContext {
     // The main window's work surface and live-preview flag.
     QImage& workSurface;
     bool& previewOff;
+    // Opens the maker's page that offers more border pictures (the border list's last entry).
+    std::function<void()> openMoreBorders;
 };
 
 // The preview pane of the main window and everything that steers it: the list selection

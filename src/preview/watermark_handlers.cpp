@@ -10,7 +10,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QUrl>
 
 namespace mevo {
 
@@ -23,7 +22,6 @@ const QString kPictureMarkLabelNone = QStringLiteral("| 图片水印:无");
 const QString kCustomHint = QStringLiteral("【提示】按住鼠标左键拖动红色圆块即可调整文本或图片水印的位置。");
 const QString kDragHint = QStringLiteral("【提示】按住鼠标左键拖动红色方块即可调整文本或图片水印的位置。");
 const QString kNoCaptionTarget = QStringLiteral("【错误提示】没有图片可以添加说明。");
-const QString kMoreBordersPage = QStringLiteral("https://www.mevobatch.example/borders/");
 
 constexpr int kTextCentre = 4;      // "居中"
 constexpr int kPictureTopRight = 3; // "右上"
@@ -200,7 +198,8 @@ void PreviewController::cmbBK_Click() {
         return;
     if (index == c_.cmbBK->count() - 1) {
         // "下载更多边框...": the page opens; the border in effect stays.
-        ctx_.seams.launcher->openUrl(QUrl(kMoreBordersPage));
+        if (ctx_.openMoreBorders)
+            ctx_.openMoreBorders();
         return;
     }
     if (index == 0)

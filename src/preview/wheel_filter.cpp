@@ -19,6 +19,9 @@ bool WheelFilter::eventFilter(QObject* watched, QEvent* event) {
     const auto* wheel = static_cast<QWheelEvent*>(event);
     constexpr int kNotch = 120; // one detent of a standard wheel, in eighths of a degree
     const QPoint delta = wheel->angleDelta();
+    // Sideways wheels, tilting wheels and touchpads scrolling sideways: not ours.
+    if (delta.y() == 0)
+        return false;
     const bool plain = wheel->modifiers() == Qt::NoModifier && wheel->buttons() == Qt::NoButton;
     if (plain && delta.x() == 0 && (delta.y() == kNotch || delta.y() == -kNotch)) {
         const int key = delta.y() > 0 ? Qt::Key_Up : Qt::Key_Down;

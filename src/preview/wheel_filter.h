@@ -8,8 +8,9 @@ namespace mevo {
 
 // Turns one notch of the mouse wheel into an arrow key on the widget it is installed on:
 // a notch away from the user (+120) is Up, one towards the user (-120) is Down. Only plain
-// notches count: with a key or mouse button held, with any other delta or a sideways
-// delta the wheel does nothing at all. Every other event passes unchanged.
+// notches count: a vertical turn with a key or mouse button held, or with any other delta,
+// does nothing at all. A sideways turn (no vertical delta) is not the filter's business and
+// passes unchanged to the widget's own handling, as every other event does.
 class WheelFilter : public QObject {
     Q_OBJECT
 public:

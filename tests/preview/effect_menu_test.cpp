@@ -1,6 +1,8 @@
 #include "preview_fixture.h"
 
 #include <QAction>
+#include <QLineEdit>
+#include <QListView>
 #include <QSignalSpy>
 
 namespace mevotest {
@@ -96,6 +98,46 @@ TEST_F(EffectMenu, RotationNeedsAPictureInThePane) {
     waitForPreview();
     EXPECT_EQ(shown().size(), QSize(543, 362));
     EXPECT_EQ(pane()->geometry(), QRect(0, 0, 543, 362));
+}
+
+TEST_F(EffectMenu, CtrlZCancelsTheRotationUnlessTheFocusedTextBoxHasTypingToUndo) {
+    fillList({picture(QStringLiteral("p.png"), quadrantImage(1200, 800))});
+    select(0);
+    const auto rotate = [this] {
+        window().mPRT[2]->trigger();
+        waitForPreview();
+        ASSERT_EQ(app.state.RotateMode, 2);
+    };
+    const auto ctrlZ = [this](QWidget* target) {
+        target->setFocus();
+        QTest::keyClick(target, Qt::Key_Z, Qt::ControlModifier);
+        waitForPreview();
+    };
+
+    // Wherever the focus is, the menu's shortcut acts: in the list and in text boxes that
+    // hold nothing typed.
+    for (QWidget* target :
+         {static_cast<QWidget*>(window().lstFile), static_cast<QWidget*>(window().txtW),
+          static_cast<QWidget*>(window().txtFileName), static_cast<QWidget*>(window().txtPicTxt)}) {
+        rotate();
+        ctrlZ(target);
+        EXPECT_EQ(app.state.RotateMode, 0) << target->objectName().toStdString();
+        EXPECT_EQ(checked(window().mPRT), QList<int>{0}) << target->objectName().toStdString();
+    }
+
+    // With typing to undo, Ctrl+Z takes the typing back first; then it reaches the menu.
+    rotate();
+    QLineEdit* width = window().txtW;
+    width->setFocus();
+    QTest::keyClick(width, Qt::Key_End);
+    QTest::keyClick(width, Qt::Key_0);
+    ASSERT_EQ(width->text(), QStringLiteral("6000"));
+    ctrlZ(width);
+    EXPECT_EQ(width->text(), QStringLiteral("600"));
+    EXPECT_EQ(app.state.RotateMode, 2);
+    ctrlZ(width);
+    EXPECT_EQ(width->text(), QStringLiteral("600"));
+    EXPECT_EQ(app.state.RotateMode, 0);
 }
 
 TEST_F(EffectMenu, BlurStrengthAndItsMark) {

@@ -152,18 +152,20 @@ TEST_F(PreviewPane, ArrowKeysStepThroughTheListAndBeepAtTheEnds) {
     EXPECT_TRUE(statusText().contains(QStringLiteral("文件名:b.png")));
 }
 
-TEST_F(PreviewPane, WheelNotchesStepAndEverythingElseIsSwallowed) {
+TEST_F(PreviewPane, WheelNotchesStepOtherVerticalTurnsAreSwallowedSidewaysOnesPassOn) {
     fillList({picture(QStringLiteral("a.png"), solidImage(400, 300, Qt::red)),
               picture(QStringLiteral("b.png"), solidImage(400, 300, Qt::green)),
               picture(QStringLiteral("c.png"), solidImage(400, 300, Qt::blue))});
     select(1);
-    const auto wheel = [this](QPoint delta, Qt::KeyboardModifiers mods, Qt::MouseButtons buttons) {
+    // Whether the wheel reached the box's own handling: a widget with no use for a wheel
+    // ignores it (so that its parents may scroll), while the filter keeps what it consumes.
+    const auto passedOn = [this](QPoint delta, Qt::KeyboardModifiers mods, Qt::MouseButtons buttons) {
         // A wheel over the picture reaches the preview box, which the picture does not take it from.
         QWidget* box = window().picImg;
         const QPointF at(20, 20);
         QWheelEvent e(at, box->mapToGlobal(at), QPoint(), delta, buttons, mods, Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(box, &e);
-        return e.isAccepted();
+        return !e.isAccepted();
     };
     const struct {
         const char* label;
@@ -171,19 +173,23 @@ TEST_F(PreviewPane, WheelNotchesStepAndEverythingElseIsSwallowed) {
         Qt::KeyboardModifiers mods;
         Qt::MouseButtons buttons;
         int row;
+        bool passedOn;
     } cases[] = {
-        {"notch towards the user", {0, -120}, Qt::NoModifier, Qt::NoButton, 2},
-        {"again, at the end", {0, -120}, Qt::NoModifier, Qt::NoButton, 2},
-        {"notch away", {0, 120}, Qt::NoModifier, Qt::NoButton, 1},
-        {"with Ctrl", {0, 120}, Qt::ControlModifier, Qt::NoButton, 1},
-        {"with Shift", {0, -120}, Qt::ShiftModifier, Qt::NoButton, 1},
-        {"with a button held", {0, 120}, Qt::NoModifier, Qt::LeftButton, 1},
-        {"a fine wheel's delta", {0, -60}, Qt::NoModifier, Qt::NoButton, 1},
-        {"two notches at once", {0, 240}, Qt::NoModifier, Qt::NoButton, 1},
-        {"sideways", {120, 0}, Qt::NoModifier, Qt::NoButton, 1},
+        {"notch towards the user", {0, -120}, Qt::NoModifier, Qt::NoButton, 2, false},
+        {"again, at the end", {0, -120}, Qt::NoModifier, Qt::NoButton, 2, false},
+        {"notch away", {0, 120}, Qt::NoModifier, Qt::NoButton, 1, false},
+        {"with Ctrl", {0, 120}, Qt::ControlModifier, Qt::NoButton, 1, false},
+        {"with Shift", {0, -120}, Qt::ShiftModifier, Qt::NoButton, 1, false},
+        {"with a button held", {0, 120}, Qt::NoModifier, Qt::LeftButton, 1, false},
+        {"a fine wheel's delta", {0, -60}, Qt::NoModifier, Qt::NoButton, 1, false},
+        {"two notches at once", {0, 240}, Qt::NoModifier, Qt::NoButton, 1, false},
+        {"sideways, right", {120, 0}, Qt::NoModifier, Qt::NoButton, 1, true},
+        {"sideways, left", {-120, 0}, Qt::NoModifier, Qt::NoButton, 1, true},
+        {"sideways with Shift", {-120, 0}, Qt::ShiftModifier, Qt::NoButton, 1, true},
+        {"a touchpad's end of scrolling", {0, 0}, Qt::NoModifier, Qt::NoButton, 1, true},
     };
     for (const auto& c : cases) {
-        wheel(c.delta, c.mods, c.buttons);
+        EXPECT_EQ(passedOn(c.delta, c.mods, c.buttons), c.passedOn) << c.label;
         EXPECT_EQ(list().currentRow(), c.row) << c.label;
     }
     EXPECT_EQ(app.beeper.count, 1); // the second notch down, on the last entry

@@ -303,13 +303,18 @@ TEST_F(BorderList, ChoosesTheFrameAndOpensThePageForMore) {
     EXPECT_GT(shareOf(shown(), edge, Qt::red), 0.9);
 
     // "下载更多边框...": the page opens, the frame stays in effect; choosing it again opens it again.
+    // The page lies with the maker's other pages: on the hosted web host unless MakerBase
+    // names another place.
     bk->setCurrentIndex(2);
-    EXPECT_EQ(app.launcher.opened.size(), 1);
+    ASSERT_EQ(app.launcher.opened.size(), 1);
+    EXPECT_EQ(app.launcher.opened[0].toString(), QStringLiteral("http://127.0.0.1:8021/bbs/borders.htm"));
     EXPECT_EQ(bk->currentIndex(), 2);
     EXPECT_FALSE(app.state.BorderImagePath.isEmpty());
+    app.settings.setText(mevo::Setting::MakerBase, QStringLiteral("https://maker.example/mevo/"));
     pickAgain(bk);
-    EXPECT_EQ(app.launcher.opened.size(), 2);
-    EXPECT_EQ(app.launcher.opened[0].scheme(), QStringLiteral("https"));
+    ASSERT_EQ(app.launcher.opened.size(), 2);
+    EXPECT_EQ(app.launcher.opened[1].toString(),
+              QStringLiteral("https://maker.example/mevo/bbs/borders.htm"));
 
     bk->setCurrentIndex(0);
     EXPECT_TRUE(app.state.BorderImagePath.isEmpty());
