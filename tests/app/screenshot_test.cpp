@@ -74,7 +74,7 @@ TEST(Screenshot, DISABLED_EverySkinAndDialog) {
                                 f.dialogs,
                                 [](mevo::Setting) { return QString(); },
                                 {},
-                                [] { return std::optional<QString>(); },
+                                [](QObject*, std::function<void(std::optional<QString>)>) {},
                                 {},
                                 {},
                                 {},

@@ -65,7 +65,7 @@ TEST(WindowsWhole, EveryControlLiesInsideItsWindow) {
                                 f.dialogs,
                                 [](mevo::Setting) { return QString(); },
                                 {},
-                                [] { return std::optional<QString>(); },
+                                [](QObject*, std::function<void(std::optional<QString>)>) {},
                                 {},
                                 {},
                                 {},
