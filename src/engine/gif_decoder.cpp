@@ -42,7 +42,8 @@ struct FirstFrame {
 
 // Walks the file to the first frame. Refuses what the engine refused before it decoded
 // GIF itself: truncated headers and tables, a trailer or an unknown block before the
-// first frame, a minimum code size outside 1..11, and a screen above the size limit.
+// first frame, a minimum code size outside 1..11, and a screen above the size limit; and
+// a first frame of no pixels, which leaves nothing to decode.
 LoadError readFirstFrame(const uchar* d, qint64 n, FirstFrame& f) {
     if (n < 13)
         return LoadError::Truncated;
@@ -101,6 +102,8 @@ LoadError readFirstFrame(const uchar* d, qint64 n, FirstFrame& f) {
         return LoadError::Truncated;
     f.minCodeSize = d[p++];
     if (f.minCodeSize < 1 || f.minCodeSize > 11)
+        return LoadError::CorruptData;
+    if (f.width == 0 || f.height == 0)
         return LoadError::CorruptData;
     f.data = p;
     return LoadError::None;
@@ -471,7 +474,10 @@ quint32 canvasFill(const FirstFrame& f) {
 // - Pixels of format RGB32 always have alpha 0xFF; Qt left 0x00 in pixels it never wrote
 //   or gave an out-of-range or table-less colour (QImage::pixel() hid it).
 // - Data beyond the frame's width x height pixels is ignored; Qt wrote it into the rows
-//   below a frame smaller than the screen, and a 0-pixel-wide frame as a column at its left.
+//   below a frame smaller than the screen.
+// - A first frame of no pixels (0 x 0, W x 0 or 0 x H) is refused as damaged: nothing of
+//   the picture was decoded. Qt gave the screen filled with the background (a 0-pixel-wide
+//   frame's data as a column at its left).
 // - Interlaced frames 3 or 4 rows high, and interlaced frames reaching below the screen,
 //   are placed in the interlace order; Qt misplaced rows there.
 // - A frame with its own colour table that does not cover the screen: Qt filled the rest

@@ -1,17 +1,28 @@
 // JPEG through libjpeg-turbo directly: DCT-scaled decoding (shrink on load), output
 // straight into the QImage rows, EXIF orientation, and a strict view of damage.
+//
+// Damage shows differently in the two entropy codings. libjpeg warns when Huffman-coded
+// data runs into a marker, and those warnings refuse the picture. Arithmetic-coded data
+// may legitimately stop short (an encoder drops the zero bytes that end a scan), so the
+// decoder pads with zeros at a marker and warns nothing; a scan cut short decodes into
+// stripes of made-up colour. The watch on arithmetic-coded scans below tells the two
+// apart by what the padding decodes to.
 
 #include "engine/decoders_p.h"
 #include "engine/picture_probe.h"
 #include "engine/rotate.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio> // jpeglib.h needs FILE
 #include <cstring>
+#include <iterator>
 #include <jpeglib.h>
 
 // After jpeglib.h: the codes this library was built with depend on its configuration.
 #include <jerror.h>
+// The entropy decoder's decode_mcu hook, for watching arithmetic-coded scans.
+#include <jpegint.h>
 
 namespace mevo::detail {
 
@@ -68,6 +79,7 @@ void onJpegMessage(j_common_ptr cinfo, int level) {
     case JWRN_HIT_MARKER:
     case JWRN_HUFF_BAD_CODE:
     case JWRN_ARITH_BAD_CODE:
+    case JWRN_MUST_RESYNC: // a restart marker missing or out of order
         manager->error = LoadError::CorruptData;
         std::longjmp(manager->jump, 1);
     default:
@@ -75,15 +87,117 @@ void onJpegMessage(j_common_ptr cinfo, int level) {
     }
 }
 
+// How many MCUs, after an arithmetic decoder has met a marker, may still differ from a
+// flat continuation of the picture. Up to three bytes of real data remain in the
+// decoder's register when it meets the marker; in valid files (photos, gradients, flat
+// areas, sequential, progressive and with restart intervals) at most 10 MCUs after that
+// point hold anything. The zero padding of a scan cut short goes on decoding colour
+// changes in nearly every MCU. (A cut whose padding happens to decode flat looks like a
+// valid end and loads: the two cannot be told apart.)
+constexpr int kMaxChangesAfterData = 32;
+
+// The state of the watch on the arithmetic-coded scan being decoded.
+struct ArithmeticWatch {
+    boolean (*decodeMcu)(j_decompress_ptr, JBLOCKROW*) = nullptr; // libjpeg's own
+    int scan = -1;
+    long mcus = 0;          // decoded in this scan
+    bool outOfData = false; // the decoder met a marker in this scan or restart interval
+    int changes = 0;        // MCUs since then that changed more than a flat continuation does
+    JCOEF lastDc[MAX_COMPS_IN_SCAN] = {};
+    JBLOCK before[D_MAX_BLOCKS_IN_MCU];
+};
+
 struct JpegJob {
     const QByteArray* bytes = nullptr;
     const DecodeSizeHint* hint = nullptr;
     jpeg_decompress_struct cinfo;
     ErrorManager err;
+    jpeg_progress_mgr progress;
+    ArithmeticWatch watch;
     QImage image;
     QSize sourceSize;
     int orientation = 1;
 };
+
+[[noreturn]] void refuse(JpegJob& job, LoadError error) {
+    job.err.error = error;
+    std::longjmp(job.err.jump, 1);
+}
+
+// libjpeg's decode_mcu for an arithmetic-coded scan, checked. Once the decoder has met a
+// marker, what it decodes comes from zero padding. Where the scan really ended there,
+// that is a flat continuation: every block repeats the DC value before it (or leaves the
+// coefficients of a progressive scan as they were) and adds no AC coefficient. Where it
+// was cut short, the padding decodes into changes, and the picture is refused as soon
+// as there are too many to come from the data still in the decoder.
+boolean decodeMcuWatched(j_decompress_ptr cinfo, JBLOCKROW* blocks) {
+    JpegJob& job = *static_cast<JpegJob*>(cinfo->client_data);
+    ArithmeticWatch& w = job.watch;
+    if (cinfo->input_scan_number != w.scan) {
+        w.scan = cinfo->input_scan_number;
+        w.mcus = 0;
+    }
+    // A restart interval starts afresh: new data, DC predictions back to 0.
+    if (w.mcus == 0 || (cinfo->restart_interval != 0 && w.mcus % cinfo->restart_interval == 0)) {
+        w.outOfData = false;
+        w.changes = 0;
+        std::fill(std::begin(w.lastDc), std::end(w.lastDc), JCOEF(0));
+    }
+    const int count = cinfo->blocks_in_MCU;
+    const bool padding = w.outOfData;
+    if (padding)
+        for (int b = 0; b < count; ++b)
+            std::memcpy(w.before[b], blocks[b], sizeof(JBLOCK));
+    const boolean decoded = w.decodeMcu(cinfo, blocks);
+    ++w.mcus;
+    // Sequential scans and the first DC scan of a progressive picture store each DC value
+    // as the previous one plus a difference; other scans refine coefficients in place.
+    const bool dcDifferences = cinfo->Ss == 0 && cinfo->Ah == 0;
+    bool changed = false;
+    for (int b = 0; b < count; ++b) {
+        const JCOEF* block = blocks[b][0];
+        JCOEF& lastDc = w.lastDc[cinfo->MCU_membership[b]];
+        if (padding) {
+            changed = changed || (dcDifferences ? block[0] != lastDc : block[0] != w.before[b][0]) ||
+                      std::memcmp(block + 1, w.before[b] + 1, sizeof(JBLOCK) - sizeof(JCOEF)) != 0;
+        }
+        if (dcDifferences)
+            lastDc = block[0];
+    }
+    if (changed && ++w.changes > kMaxChangesAfterData)
+        refuse(job, LoadError::CorruptData);
+    if (cinfo->unread_marker != 0)
+        w.outOfData = true;
+    return decoded;
+}
+
+// Called by libjpeg before it decodes each row of MCUs; every scan sets its own
+// decode_mcu when it starts, so the watch goes back in front of it here.
+void watchArithmeticScans(j_common_ptr common) {
+    auto* cinfo = reinterpret_cast<j_decompress_ptr>(common);
+    if (!cinfo->arith_code || !cinfo->entropy || cinfo->entropy->decode_mcu == decodeMcuWatched)
+        return;
+    auto& watch = static_cast<JpegJob*>(cinfo->client_data)->watch;
+    watch.decodeMcu = cinfo->entropy->decode_mcu;
+    cinfo->entropy->decode_mcu = decodeMcuWatched;
+}
+
+// Huffman codes are at least one bit long, and every block of a sequential scan or of a
+// progressive picture's first DC scan holds at least one: data after the first scan
+// header shorter than one bit per block of that scan cannot be the picture the header
+// declares. Refused before any memory is taken for it, with the code the decoder would
+// give on reaching the end of the data (a marker there: damage; the file's end: cut short).
+// Arithmetic coding can spend less than a bit on a block, so it has no such bound.
+LoadError checkDataSuffices(const jpeg_decompress_struct& cinfo, const QByteArray& bytes) {
+    if (cinfo.arith_code || cinfo.Ss != 0 || cinfo.Ah != 0)
+        return LoadError::None;
+    quint64 blocks = 0;
+    for (int i = 0; i < cinfo.comps_in_scan; ++i)
+        blocks += quint64(cinfo.cur_comp_info[i]->width_in_blocks) * cinfo.cur_comp_info[i]->height_in_blocks;
+    if (quint64(cinfo.src->bytes_in_buffer) * 8 >= blocks)
+        return LoadError::None;
+    return bytes.endsWith("\xFF\xD9") ? LoadError::CorruptData : LoadError::Truncated;
+}
 
 inline uchar mul255(unsigned a, unsigned b) {
     return uchar((a * b + 127) / 255);
@@ -109,6 +223,13 @@ bool runJpegDecode(JpegJob& job) {
         job.err.error = LoadError::TooLarge;
         return false;
     }
+    if (const LoadError e = checkDataSuffices(cinfo, *job.bytes); e != LoadError::None) {
+        job.err.error = e;
+        return false;
+    }
+    cinfo.client_data = &job;
+    job.progress.progress_monitor = watchArithmeticScans;
+    cinfo.progress = &job.progress;
     for (jpeg_saved_marker_ptr m = cinfo.marker_list; m && job.orientation == 1; m = m->next)
         if (m->marker == JPEG_APP0 + 1)
             job.orientation = exifOrientation(m->data, m->data_length);
@@ -171,6 +292,7 @@ DecodedPicture decodeJpeg(const QByteArray& bytes, const DecodeSizeHint& hint) {
     job.bytes = &bytes;
     job.hint = &hint;
     std::memset(&job.cinfo, 0, sizeof job.cinfo);
+    std::memset(&job.progress, 0, sizeof job.progress);
     job.cinfo.err = jpeg_std_error(&job.err.pub);
     job.err.pub.error_exit = onJpegError;
     job.err.pub.emit_message = onJpegMessage;

@@ -1,6 +1,11 @@
 // PNG through libpng's simplified reading API, which handles every bit depth, palette,
 // transparent colour (tRNS, also with 16-bit samples), interlacing and gamma itself.
 // The common 8-bit files take the faster whole-buffer path of png_fast.cpp first.
+//
+// 16-bit samples: without a chunk that says how they are encoded, libpng takes them for
+// linear light and brightens them into sRGB, far too light. Browsers and other readers take
+// them as sRGB, as they do 8-bit samples, and so does the engine. A file with gAMA, sRGB,
+// iCCP or cHRM keeps libpng's reading.
 
 #include "engine/decoders_p.h"
 
@@ -12,6 +17,24 @@ namespace mevo::detail {
 static_assert(Q_BYTE_ORDER == Q_LITTLE_ENDIAN);
 
 namespace {
+
+// True when a chunk before the image data names the samples' encoding: gAMA, sRGB, iCCP
+// or cHRM (libpng reads only these before IDAT). A malformed chunk walk answers true,
+// leaving such files to libpng's defaults.
+bool declaresEncoding(const QByteArray& bytes) {
+    const auto* d = reinterpret_cast<const uchar*>(bytes.constData());
+    const qint64 size = bytes.size();
+    for (qint64 pos = 8; pos + 8 <= size;) {
+        const qint64 length = qint64(d[pos]) << 24 | d[pos + 1] << 16 | d[pos + 2] << 8 | d[pos + 3];
+        const QByteArrayView type(d + pos + 4, 4);
+        if (type == "IDAT" || type == "IEND")
+            return false;
+        if (type == "gAMA" || type == "sRGB" || type == "iCCP" || type == "cHRM")
+            return true;
+        pos += 12 + length;
+    }
+    return true;
+}
 
 LoadError classifyPngMessage(const char* message) {
     const QByteArray text(message);
@@ -45,6 +68,8 @@ DecodedPicture decodePngLibpng(const QByteArray& bytes) {
         return decodeFailure(LoadError::TooLarge);
     }
     const bool hasAlpha = (png.format & PNG_FORMAT_FLAG_ALPHA) != 0;
+    if ((png.format & PNG_FORMAT_FLAG_LINEAR) != 0 && !declaresEncoding(bytes))
+        png.flags |= PNG_IMAGE_FLAG_16BIT_sRGB;
     png.format = PNG_FORMAT_BGRA; // the byte order of QImage::Format_ARGB32 on little-endian machines
     QImage image(int(png.width), int(png.height), QImage::Format_ARGB32);
     if (image.isNull()) {

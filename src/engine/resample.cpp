@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <numbers>
 #include <vector>
 
@@ -314,14 +315,47 @@ namespace {
     }
 }
 
-// (sum + count / 2) / count through a multiplication; exact for sums up to 255 * count.
-struct Divider {
-    std::uint64_t multiplier;
-    std::uint32_t half;
-    explicit Divider(std::uint32_t count)
-        : multiplier(((std::uint64_t(1) << 32) + count - 1) / count), half(count / 2) {}
-    int operator()(std::uint32_t sum) const { return int((std::uint64_t(sum + half) * multiplier) >> 32); }
+// As many rows as 32-bit column sums of bytes can hold (255 * 2^24 < 2^32).
+constexpr qint64 kRowsPerColumnSum = qint64(1) << 24;
+
+// (sum + count / 2) / count, halves rounded up, as a multiplication by the next whole
+// number above 2^56 / count and a shift. Its excess stays below one unit of the quotient
+// while (sum + count / 2) * count < 2^56, and the product fits 64 bits: exact for every
+// block average (sum <= 255 * count) of up to 2^24 pixels, a block of 4096 x 4096.
+// Larger blocks divide.
+class Divider {
+public:
+    explicit Divider(std::uint64_t count)
+        : count_(count), half_(count / 2), multiplier_((std::uint64_t(1) << 56) / count + 1) {}
+    int operator()(std::uint64_t sum) const {
+        const std::uint64_t n = sum + half_;
+        return int(count_ <= kMultiplied ? (n * multiplier_) >> 56 : n / count_);
+    }
+
+private:
+    static constexpr std::uint64_t kMultiplied = std::uint64_t(1) << 24;
+    std::uint64_t count_, half_, multiplier_;
 };
+
+// One output row from the column sums of `rows` source rows: each block of `factor`
+// columns (fewer at the right edge) averaged. 64-bit block sums: factor x factor bytes of
+// 255 outgrow 32 bits from a factor of 4105 on.
+template <typename ColumnSum>
+void averageBlocks(const ColumnSum* sums, qint64 width, int factor, qint64 rows, QRgb* out) {
+    const Divider full(std::uint64_t(rows) * std::uint64_t(factor));
+    for (qint64 x0 = 0; x0 < width; x0 += factor) {
+        const qint64 columns = std::min<qint64>(factor, width - x0);
+        std::uint64_t r = 0, g = 0, b = 0;
+        for (const ColumnSum* s = sums + x0 * 4; s < sums + (x0 + columns) * 4; s += 4) {
+            b += s[0];
+            g += s[1];
+            r += s[2];
+        }
+        const auto average = [&](const Divider& d) { return qRgb(d(r), d(g), d(b)); };
+        *out++ = columns == factor ? average(full)
+                                   : average(Divider(std::uint64_t(rows) * std::uint64_t(columns)));
+    }
+}
 
 } // namespace
 
@@ -335,31 +369,33 @@ QImage boxReduceOnWhite(const QImage& source, int factor) {
     if (src.isNull())
         return {};
     const bool alpha = src.format() == QImage::Format_ARGB32;
-    const int inW = src.width(), inH = src.height();
-    const int outW = (inW + factor - 1) / factor, outH = (inH + factor - 1) / factor;
+    const qint64 inW = src.width(), inH = src.height();
+    const int outW = int((inW + factor - 1) / factor), outH = int((inH + factor - 1) / factor);
     QImage out(outW, outH, QImage::Format_RGB32);
     if (out.isNull())
         return out;
     std::vector<std::uint32_t> sums(size_t(inW) * 4);
+    std::vector<std::uint64_t> wide; // column sums of more rows than 32 bits hold
     for (int y = 0; y < outH; ++y) {
-        std::fill(sums.begin(), sums.end(), 0u);
-        const int rows = std::min(factor, inH - y * factor);
-        for (int k = 0; k < rows; ++k)
-            addRow(src.constScanLine(y * factor + k), inW, alpha, sums.data());
-        const Divider full(std::uint32_t(rows * factor));
+        const qint64 top = qint64(y) * factor, rows = std::min<qint64>(factor, inH - top);
         auto* o = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < outW; ++x) {
-            const int x0 = x * factor, columns = std::min(factor, inW - x0);
-            std::uint32_t r = 0, g = 0, b = 0;
-            for (const std::uint32_t* s = &sums[size_t(x0) * 4]; s < &sums[size_t(x0 + columns) * 4]; s += 4) {
-                b += s[0];
-                g += s[1];
-                r += s[2];
-            }
-            const Divider edge(std::uint32_t(rows * columns));
-            const Divider& d = columns == factor ? full : edge;
-            o[x] = qRgb(d(r), d(g), d(b));
+        if (rows <= kRowsPerColumnSum) {
+            std::fill(sums.begin(), sums.end(), 0u);
+            for (qint64 k = 0; k < rows; ++k)
+                addRow(src.constScanLine(int(top + k)), int(inW), alpha, sums.data());
+            averageBlocks(sums.data(), inW, factor, rows, o);
+            continue;
         }
+        wide.assign(sums.size(), 0);
+        for (qint64 done = 0; done < rows;) {
+            const qint64 pass = std::min(rows - done, kRowsPerColumnSum);
+            std::fill(sums.begin(), sums.end(), 0u);
+            for (qint64 k = 0; k < pass; ++k)
+                addRow(src.constScanLine(int(top + done + k)), int(inW), alpha, sums.data());
+            std::transform(wide.begin(), wide.end(), sums.begin(), wide.begin(), std::plus<>());
+            done += pass;
+        }
+        averageBlocks(wide.data(), inW, factor, rows, o);
     }
     out.setDotsPerMeterX(src.dotsPerMeterX());
     out.setDotsPerMeterY(src.dotsPerMeterY());

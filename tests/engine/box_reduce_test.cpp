@@ -105,3 +105,63 @@ TEST(BoxReduce, LoadAndFitKeepsTheGeometryOfAFullResample) {
 }
 
 } // namespace
+
+// Blocks of millions of pixels: the 32-bit sums of a block overflowed from a factor of
+// about 4,100 on, and the divider rounded wrongly (even to 256, which wraps to 0) from
+// about 70 on. A flat picture stays exactly its colour, edge blocks included.
+TEST(BoxReduce, ExtremeFactorsKeepAFlatColour) {
+    QImage image(9000, 9000, QImage::Format_RGB32);
+    ASSERT_FALSE(image.isNull());
+    for (const QRgb colour : {qRgb(255, 255, 255), qRgb(254, 37, 181)}) {
+        image.fill(colour);
+        for (const int factor : {1000, 2900, 4100, 9000}) {
+            SCOPED_TRACE(factor);
+            const QImage reduced = mevo::boxReduceOnWhite(image, factor);
+            const int side = (9000 + factor - 1) / factor;
+            ASSERT_EQ(reduced.size(), QSize(side, side));
+            for (int y = 0; y < side; ++y)
+                for (int x = 0; x < side; ++x)
+                    EXPECT_EQ(reduced.pixel(x, y), colour) << x << "," << y << " of " << qRed(colour);
+        }
+    }
+    // A block of more rows than 32-bit column sums hold.
+    constexpr int tall = (1 << 24) + 7;
+    QImage column(1, tall, QImage::Format_RGB32);
+    ASSERT_FALSE(column.isNull());
+    column.fill(qRgb(255, 255, 255));
+    const QImage reduced = mevo::boxReduceOnWhite(column, tall);
+    ASSERT_EQ(reduced.size(), QSize(1, 1));
+    EXPECT_EQ(reduced.pixel(0, 0), qRgb(255, 255, 255));
+}
+
+// One block of 2900 x 2900 pixels of one colour but for the first `raised` pixels, one level
+// higher in every channel: the average rounds to the nearest level, a half upwards.
+TEST(BoxReduce, LargeBlocksRoundToTheNearestLevel) {
+    constexpr int side = 2900;
+    constexpr qint64 half = qint64(side) * side / 2;
+    QImage image(side, side, QImage::Format_RGB32);
+    ASSERT_FALSE(image.isNull());
+    for (const qint64 raised : {half - 1, half}) {
+        image.fill(qRgb(254, 0, 127));
+        for (qint64 i = 0; i < raised; i += side) {
+            auto* row = reinterpret_cast<QRgb*>(image.scanLine(int(i / side)));
+            std::fill(row, row + std::min<qint64>(side, raised - i), qRgb(255, 1, 128));
+        }
+        const QImage reduced = mevo::boxReduceOnWhite(image, side);
+        ASSERT_EQ(reduced.size(), QSize(1, 1));
+        EXPECT_EQ(reduced.pixel(0, 0), raised < half ? qRgb(254, 0, 127) : qRgb(255, 1, 128)) << raised;
+    }
+}
+
+// The user's view: a white 5850 px PNG fitted to one pixel came out black.
+TEST(BoxReduce, LargeWhitePngFittedToOnePixelStaysWhite) {
+    mevotest::TempDir dir;
+    QImage white(5850, 5850, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    const QString path = dir.file("white.png");
+    ASSERT_TRUE(white.save(path));
+    const mevo::LoadResult fitted = enginetest::loadFit(path, "1", "0", true);
+    ASSERT_EQ(fitted.error, mevo::LoadError::None);
+    ASSERT_EQ(fitted.image.size(), QSize(1, 1));
+    EXPECT_EQ(fitted.image.pixel(0, 0), qRgb(255, 255, 255));
+}

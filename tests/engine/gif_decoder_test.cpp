@@ -2,7 +2,10 @@
 // same pixels, size, format and refusals on the GIF suite, the corpus and hand-made files.
 
 #include "engine/picture_decoder.h"
+#include "engine/picture_probe.h"
 #include "engine_test_util.h"
+
+#include "support/temp_dir.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -72,6 +75,9 @@ LoadError referenceCheck(const QByteArray& bytes) {
         return LoadError::Truncated;
     const int minCodeSize = d[p++];
     if (minCodeSize < 1 || minCodeSize > 11)
+        return LoadError::CorruptData;
+    // Changed on purpose: a first frame of no pixels is refused (Qt gave the background).
+    if (area == 0)
         return LoadError::CorruptData;
     const int clear = 1 << minCodeSize, end = clear + 1;
     std::vector<quint16> length(4096, 1);
@@ -639,6 +645,31 @@ TEST(GifDecoder, DamagedDataIsRefusedAsBefore) {
         QByteArray gif = whole;
         gif[13 + 3 * 16 + 10] = char(size);
         EXPECT_EQ(decode(gif).error, LoadError::CorruptData) << size;
+    }
+}
+
+// A first frame of no pixels decodes nothing of the picture: refused, where Qt gave the
+// screen filled with the background (and drew a 0-pixel-wide frame's data as a column).
+// The picture probe, which reads the same header, refuses it too.
+TEST(GifDecoder, FirstFrameOfNoPixelsIsRefused) {
+    mevotest::TempDir dir;
+    for (const QSize frame : {QSize(0, 0), QSize(7, 0), QSize(0, 5)}) {
+        GifRecipe s = fullFrame(7, 5, 4, 12);
+        s.width = frame.width(), s.height = frame.height();
+        s.indices.clear();
+        EXPECT_EQ(decode(encodeGif(s)).error, LoadError::CorruptData)
+            << frame.width() << "x" << frame.height();
+        s.rawCodes = {4, 1, 2, 3, 1, 5}; // pixels all the same
+        EXPECT_EQ(decode(encodeGif(s)).error, LoadError::CorruptData)
+            << frame.width() << "x" << frame.height();
+        const mevo::PictureProbe probe =
+            mevo::probePicture(dir.write(QStringLiteral("empty.gif"), encodeGif(s)));
+        EXPECT_FALSE(probe.ok);
+        EXPECT_EQ(probe.error, LoadError::CorruptData);
+        // On a screen of 0: the size comes from the frame, which has none.
+        s.screenWidth = s.screenHeight = 0;
+        EXPECT_EQ(decode(encodeGif(s)).error, LoadError::CorruptData)
+            << frame.width() << "x" << frame.height();
     }
 }
 
