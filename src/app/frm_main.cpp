@@ -16,6 +16,7 @@
 #include "picturelist/picture_list_controller.h"
 #include "preview/preview_controller.h"
 #include "shell/web_links.h"
+#include "viewer/viewer_controller.h"
 
 #include <QAbstractItemModel>
 #include <QAction>
@@ -157,6 +158,17 @@ frmMain::frmMain(MainContext context, QWidget* parent) : QMainWindow(parent), ct
             [this](Setting key, const QString& value) { return ctx_.settings.setText(key, value); },
             &programFolder, [this] { return renderSettings(); }, WorkSurface, PreviewOff,
             [this] { OpenWebLink(*ctx_.seams.launcher, WebLink::MoreBorders, makerBase()); }});
+    PictureListController& list = *pictureList;
+    viewer = std::make_unique<ViewerController>(
+        ViewerContext{
+            ctx_.state, ctx_.seams,
+            ViewerList{[&list] { return list.count(); }, [&list](int row) { return list.path(row); },
+                       [&list] { return list.currentRow(); }, [&list](int row) { list.setCurrentRow(row); }},
+            [this](const QString& text) { ShowStatus(text); }, [this] { preview->ReDrawPic(); },
+            [this] { return preview->tempPicturePath(); }, &programFolder},
+        this);
+    pictureList->openViewer = [this] { viewer->open(true); };
+    preview->openViewer = [this](bool modal) { viewer->open(modal); };
     runs = std::make_unique<RunController>(*this);
 }
 
@@ -614,6 +626,9 @@ void frmMain::mSkin_Click(int index) {
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
+    // A viewer open beside the window would keep the program running.
+    if (viewer)
+        viewer->closeViewer();
     RemoveButtonPainter(this);
     QMainWindow::closeEvent(event);
 }

@@ -33,6 +33,7 @@ class PreviewController;
 class SecretStore;
 class SettingsStore;
 class SkinControl;
+class ViewerController;
 
 // What the main window works with; all of it outlives the window.
 struct MainContext {
@@ -207,6 +208,8 @@ public:
     // The preview pane, the watermark and border controls, the text watermark dialog and
     // the effect menu.
     std::unique_ptr<PreviewController> preview;
+    // The full-screen viewer, its slideshow, the clipboard and the wallpaper.
+    std::unique_ptr<ViewerController> viewer;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
