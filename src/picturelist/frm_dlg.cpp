@@ -8,6 +8,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QGroupBox>
@@ -16,6 +17,7 @@
 #include <QListView>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QStandardPaths>
 #include <QStorageInfo>
@@ -159,14 +161,19 @@ void frmDlg::createControls() {
         if (index.isValid())
             cmdOK_Click();
     });
-    // The model reads and sorts folders in the background for a moment after a folder is
-    // opened; each step may move the folder's row, so it is brought back into view.
+    // The model reads and sorts folders in the background after a folder is opened; each
+    // step may move the folder's row, so it is brought back into view until the user takes
+    // the tree in hand.
     connect(dirModel_, &QFileSystemModel::directoryLoaded, this, [this](const QString& path) {
         const QString prefix = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
         if (reveal_ == path || reveal_.startsWith(prefix))
             revealWhileLoading();
     });
     connect(dirModel_, &QAbstractItemModel::layoutChanged, this, [this] { revealWhileLoading(); });
+    connect(dirModel_, &QAbstractItemModel::rowsInserted, this, [this] { revealWhileLoading(); });
+    connect(Dir1->verticalScrollBar(), &QScrollBar::actionTriggered, this, [this] { reveal_.clear(); });
+    Dir1->viewport()->installEventFilter(this);
+    Dir1->installEventFilter(this);
     connect(fileModel_, &QFileSystemModel::directoryLoaded, this, [this](const QString& path) {
         const QString folder = QDir::cleanPath(path);
         loadedFolders_.insert(folder);
@@ -221,16 +228,22 @@ bool frmDlg::openFolder(const QString& folder) {
     else
         Dir1->setCurrentIndex(index);
     reveal_ = clean;
-    revealSince_.start();
     revealFolder();
     return true;
 }
 
 void frmDlg::revealWhileLoading() {
-    constexpr qint64 kLoadingMs = 3000;
-    if (reveal_.isEmpty() || !revealSince_.isValid() || revealSince_.elapsed() > kLoadingMs)
-        return;
-    revealFolder();
+    if (!reveal_.isEmpty())
+        revealFolder();
+}
+
+bool frmDlg::eventFilter(QObject* watched, QEvent* event) {
+    // A click, a turn of the wheel or a key in the tree: the user steers it from now on.
+    if ((watched == Dir1 || watched == Dir1->viewport()) &&
+        (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::Wheel ||
+         event->type() == QEvent::KeyPress))
+        reveal_.clear();
+    return QDialog::eventFilter(watched, event);
 }
 
 // The tree's model reads folders in the background: the folder is expanded to and scrolled

@@ -4,7 +4,6 @@
 #include "core/settings.h"
 
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -96,6 +95,7 @@ private:
     void Drive1_Change(int index);
     void Dir1_Change(const QModelIndex& current);
     void revealFolder();
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void revealWhileLoading();
     void Dir1_Click();
     void File1_Click(const QModelIndex& index);
@@ -110,7 +110,6 @@ private:
     QFileSystemModel* fileModel_ = nullptr;
     QString folder_;
     QString reveal_; // the folder to bring into view once the tree has read its way to it
-    QElapsedTimer revealSince_;
     QString previewed_;
     bool filesLoaded_ = false;
     QSet<QString> loadedFolders_;
