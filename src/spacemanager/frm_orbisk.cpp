@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QWebEngineSettings>
 #include <QWebEngineView>
 #include <QtConcurrent/QtConcurrentRun>
@@ -17,6 +18,25 @@
 #include <utility>
 
 namespace mevo {
+
+namespace {
+
+// Gives every entry the list's width, so that the view elides long addresses instead of
+// widening its content.
+class ListWideDelegate : public QStyledItemDelegate {
+public:
+    explicit ListWideDelegate(QListWidget* list) : QStyledItemDelegate(list), list_(list) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        size.setWidth(list_->viewport()->width());
+        return size;
+    }
+
+private:
+    QListWidget* list_;
+};
+
+} // namespace
 
 namespace {
 
@@ -90,6 +110,12 @@ frmOrbisk::frmOrbisk(OrbiskContext context, QWidget* parent) : QWidget(parent), 
     lSt->adjustSize();
 
     List1 = place(new QListWidget(this), "List1", 90, kListTop, 2490, 5640);
+    // Every address starts alike: one too long for the list loses its start, so that the
+    // file name shows (the tooltip has the whole address).
+    List1->setTextElideMode(Qt::ElideLeft);
+    List1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    List1->setUniformItemSizes(true);
+    List1->setItemDelegate(new ListWideDelegate(List1));
     List1->setSelectionMode(QAbstractItemView::SingleSelection);
 
     Web = place(new QWebEngineView(this), "Web", kWebLeft, kListTop, 6525, 5640);
@@ -138,8 +164,10 @@ void frmOrbisk::Command2_Click() {
                 lSt->adjustSize();
                 return;
             }
-            for (const QString& name : listing->names)
-                List1->addItem(context_.space.entryAddress(name));
+            for (const QString& name : listing->names) {
+                auto* item = new QListWidgetItem(context_.space.entryAddress(name), List1);
+                item->setToolTip(item->text());
+            }
             showCount();
         });
 }
