@@ -133,7 +133,7 @@ private:
     char errorBuffer_[CURL_ERROR_SIZE] = {};
     QByteArray lastReply_;
     bool transferStarted_ = false; // the server opened the data transfer (1xx after STOR/RETR)
-    curl_off_t uploadSize_ = -1;   // the bytes an upload sends; -1 for other requests
+    bool droppedData_ = false;     // the watchdog ended a transfer that was under way
     bool loggedIn_ = false;
     bool localError_ = false;
     QFile* input_ = nullptr;
@@ -202,7 +202,6 @@ void Session::setCommands(CURLoption which, const QStringList& commands) {
 
 void Session::readFrom(QFile* file) {
     input_ = file;
-    uploadSize_ = curl_off_t(file->size());
     curl_easy_setopt(curl_, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(curl_, CURLOPT_READFUNCTION, &Session::onRead);
     curl_easy_setopt(curl_, CURLOPT_READDATA, this);
@@ -289,10 +288,11 @@ FtpResult Session::perform() {
         return result;
     result.error = masked(QString::fromUtf8(errorBuffer_[0] ? errorBuffer_ : curl_easy_strerror(code_)));
     // Data that stops moving once the transfer is under way is a dropped data connection,
-    // a broken transfer; silence while waiting for a reply is a server that stopped answering.
-    const bool dataUnderWay = transferStarted_ && (uploadSize_ < 0 || bytesMoved_ < uploadSize_);
-    if (stalled_ && dataUnderWay) {
-        code_ = CURLE_SEND_ERROR;
+    // a broken transfer; silence before the transfer began is a server that stopped
+    // answering. Either way the watchdog ended it (the code says so to the caller).
+    if (stalled_ && transferStarted_) {
+        code_ = CURLE_OPERATION_TIMEDOUT;
+        droppedData_ = true;
         result.error = QStringLiteral("the data connection moved nothing for %1 seconds")
                            .arg(options_.stallTimeout.count());
     } else if (stalled_) {
@@ -311,7 +311,7 @@ FtpResult Session::perform() {
     } else {
         switch (code_) {
         case CURLE_OPERATION_TIMEDOUT:
-            result.failure = FtpFailure::TimedOut;
+            result.failure = droppedData_ ? FtpFailure::Broken : FtpFailure::TimedOut;
             break;
         case CURLE_REMOTE_ACCESS_DENIED:
         case CURLE_UPLOAD_FAILED:
@@ -429,8 +429,9 @@ FtpResult FtpClient::store(const QString& localPath, const QString& remotePath) 
         return result;
     const QString leftover = (folder + QStringList{temporary}).join(QLatin1Char('/'));
     if (code == CURLE_OPERATION_TIMEDOUT) {
-        // A server that stopped answering is unlikely to answer a clean-up any sooner: the
-        // next upload deletes the file.
+        // The watchdog ended it: a server that stopped answering is unlikely to answer a
+        // clean-up any sooner, and waiting for it would hold up the run. The next upload
+        // deletes the file.
         leftovers().add(login, leftover);
         return result;
     }

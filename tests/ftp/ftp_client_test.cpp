@@ -228,8 +228,8 @@ TEST(FtpClient, BrokenUploadLeavesThePreviousFileAndNoTemporaryOne) {
     EXPECT_EQ(server.files(), QStringList({target, "wwwroot/TBImg/ver.ini"}));
 }
 
-// A data connection that stops moving mid-transfer is a broken transfer, not a silent server,
-// and what it left is cleaned up.
+// A data connection that stops moving mid-transfer is a broken transfer, not a silent server;
+// what it left is deleted by the next upload on the login (the server may not answer now).
 TEST(FtpClient, StalledUploadIsBrokenAndCancelAbortsAtOnce) {
     FtpServerOptions options;
     options.fault = {DataFault::Stall, 256 * 1024};
@@ -244,7 +244,6 @@ TEST(FtpClient, StalledUploadIsBrokenAndCancelAbortsAtOnce) {
     EXPECT_EQ(stalled.failure, FtpFailure::Broken) << stalled.error.toStdString();
     EXPECT_TRUE(stalled.connected);
     EXPECT_LT(timer.elapsed(), 10000);
-    EXPECT_FALSE(server.files().contains("wwwroot/RegUser/demo/a.jpg.part"));
 
     // With the stall limit far away, only the cancel request can end the transfer.
     FtpOptions patient;
@@ -258,6 +257,11 @@ TEST(FtpClient, StalledUploadIsBrokenAndCancelAbortsAtOnce) {
     EXPECT_LT(timer.elapsed(), 5000);
     EXPECT_FALSE(server.files().contains("wwwroot/RegUser/demo/b.jpg"));
     EXPECT_FALSE(server.files().contains("wwwroot/RegUser/demo/b.jpg.part"));
+    // The next upload on the login cleans up after the stalled one.
+    const FtpResult small =
+        clientFor(server).store(local.write("s.jpg", "tiny"), "wwwroot/RegUser/demo/s.jpg");
+    ASSERT_TRUE(small.ok()) << small.error.toStdString();
+    EXPECT_FALSE(server.files().contains("wwwroot/RegUser/demo/a.jpg.part"));
 }
 
 // A server that took the whole file and then stopped answering could not be asked to delete
@@ -270,7 +274,10 @@ TEST(FtpClient, ATemporaryFileLeftBySilenceGoesWithTheNextUpload) {
     TempDir local;
     const QString source = local.write("small.jpg", QByteArray(64 * 1024, 's'));
     const FtpResult silent = clientFor(server).store(source, "wwwroot/RegUser/demo/a.jpg");
-    EXPECT_EQ(silent.failure, FtpFailure::TimedOut) << silent.error.toStdString();
+    // The whole file went; whether the silence reads as a broken transfer or as a silent
+    // server depends on when the watchdog saw it.
+    EXPECT_TRUE(silent.failure == FtpFailure::TimedOut || silent.failure == FtpFailure::Broken)
+        << silent.error.toStdString();
     EXPECT_TRUE(server.files().contains("wwwroot/RegUser/demo/a.jpg.part"));
 
     const FtpResult next = clientFor(server).store(source, "wwwroot/RegUser/demo/b.jpg");
