@@ -3,6 +3,7 @@
 //   whole pipeline + JPEG encode        vs  LoadAndFit + JPEG encode              (<= 1.25 x)
 //   FastBlur radius 500                 vs  radius 1                              (<= 1.3 x)
 //   AdjustColors                        in megapixels per second                  (>= 300)
+//   Sharpen600                          the unsharp mask on a 600 x 450 picture
 //
 // The photo comes from MEVO_BENCH_PHOTO (for instance a file of the corpus built by
 // bench/corpus/make-corpus.sh, large/l01-tree.jpg); without it a photo-like picture is made.
@@ -17,6 +18,7 @@
 #include "engine/picture_decoder.h"
 #include "engine/pipeline.h"
 #include "engine/resample.h"
+#include "engine/sharpen.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -161,6 +163,17 @@ void BM_DrawMarks600(benchmark::State& state) {
     }
 }
 
+// The unsharp mask on a 600 px picture (every strength costs the same).
+void BM_Sharpen600(benchmark::State& state) {
+    const QImage base = mevo::resampleLanczos3(inputs->fullSize, QSize(600, 450));
+    for (auto _ : state) {
+        state.PauseTiming();
+        QImage surface = base.copy();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(mevo::sharpenSurface(surface, mevo::Sharpen::Normal));
+    }
+}
+
 void BM_FastBlur(benchmark::State& state) {
     mevo::Cimage buffer;
     for (auto _ : state) {
@@ -188,6 +201,7 @@ BENCHMARK(BM_LoadAndFit600)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadAndFit600_Encode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pipeline600_Encode)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawMarks600)->Arg(1)->Arg(2)->Arg(4)->Arg(7)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sharpen600)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FastBlur)->Arg(1)->Arg(500)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AdjustColors)->Unit(benchmark::kMillisecond);
 

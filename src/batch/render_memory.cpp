@@ -4,6 +4,7 @@
 #include "engine/picture_probe.h"
 
 #include <QSize>
+#include <algorithm>
 
 namespace mevo {
 
@@ -38,16 +39,20 @@ qint64 estimateRenderBytes(const QString& path, const RenderSettings& settings) 
     const PictureProbe probe = probePicture(path);
     if (!probe.ok)
         return 0;
-    const std::optional<QSize> target = fitSize(probe.size, settings);
-    if (!target)
+    const std::optional<FitLayout> layout = fitLayout(probe.size, settings);
+    if (!layout)
         return 0; // refused before anything is decoded
+    const QSize target = layout->picture;
+    // Once the decoded picture is let go: the fitted picture and the canvas it is put on.
+    const qint64 onCanvas = layout->hasCanvas() ? pixelBytes(target) + pixelBytes(layout->canvas) : 0;
     if (probe.format == PictureFormat::Jpeg) {
         // The decoded picture and the resampler's pass over it.
-        const qint64 decoded = 2 * pixelBytes(decodedSize(probe, *target));
-        return decoded + (probe.progressive ? coefficientBytes(probe) : 0);
+        const qint64 decoded = 2 * pixelBytes(decodedSize(probe, target));
+        return std::max(onCanvas, decoded + (probe.progressive ? coefficientBytes(probe) : 0));
     }
-    // Decoded whole; a transparent picture is flattened onto white into a second copy.
-    return pixelBytes(probe.storedSize) * (probe.alpha ? 2 : 1);
+    // Decoded whole; a transparent picture is flattened onto white (or premultiplied, when
+    // its transparency is kept) into a second copy.
+    return std::max(onCanvas, pixelBytes(probe.storedSize) * (probe.alpha ? 2 : 1));
 }
 
 } // namespace mevo

@@ -26,6 +26,41 @@ constexpr int kMaxRadius = 500;
     }
 }
 
+// One blurred row from the column sums (which have r + 1 zero columns on each side):
+// box sums slide the horizontal window over them. With `withAlpha` the fourth byte is
+// blurred too; otherwise it is kept.
+template <bool withAlpha>
+void blurRow(const std::int32_t* columns, const double* reciprocal, int w, int r, std::uint32_t* out) {
+    std::int32_t b = 0, g = 0, red = 0, a = 0;
+    for (int x = -r; x <= r; ++x) {
+        b += columns[x * 4];
+        g += columns[x * 4 + 1];
+        red += columns[x * 4 + 2];
+        if constexpr (withAlpha)
+            a += columns[x * 4 + 3];
+    }
+    for (int x = 0; x < w; ++x) {
+        if (x > 0) {
+            const std::int32_t* enter = columns + std::ptrdiff_t(x + r) * 4;
+            const std::int32_t* leave = columns + std::ptrdiff_t(x - r - 1) * 4;
+            b += enter[0] - leave[0];
+            g += enter[1] - leave[1];
+            red += enter[2] - leave[2];
+            if constexpr (withAlpha)
+                a += enter[3] - leave[3];
+        }
+        // floor(S / N) exactly: (S + 0.5) / N lies at least 0.5 / N away from every
+        // integer, far more than the rounding error of the double product.
+        const double inv = reciprocal[x];
+        const auto mb = std::uint32_t((b + 0.5) * inv), mg = std::uint32_t((g + 0.5) * inv),
+                   mr = std::uint32_t((red + 0.5) * inv);
+        if constexpr (withAlpha)
+            out[x] = std::uint32_t((a + 0.5) * inv) << 24 | mr << 16 | mg << 8 | mb;
+        else
+            out[x] = (out[x] & 0xFF000000u) | mr << 16 | mg << 8 | mb;
+    }
+}
+
 } // namespace
 
 bool Cimage::Create(int width, int height) {
@@ -43,7 +78,8 @@ bool Cimage::LoadFromSurface(const QImage& surface) {
     Destroy();
     if (surface.isNull())
         return false;
-    pixels_ = surface.convertToFormat(QImage::Format_RGB32);
+    pixels_ = surface.format() == QImage::Format_ARGB32_Premultiplied ? surface
+                                                                     : surface.convertToFormat(QImage::Format_RGB32);
     if (pixels_.isNull())
         return false;
     pixels_.detach(); // own memory, not shared with the surface
@@ -54,6 +90,7 @@ bool Cimage::FastBlur(int radius) {
     if (pixels_.isNull())
         return false;
     const int r = std::clamp(radius, kMinRadius, kMaxRadius);
+    const bool withAlpha = pixels_.format() == QImage::Format_ARGB32_Premultiplied;
     const int w = pixels_.width(), h = pixels_.height();
     // All reading is done from a copy taken before the blur.
     const QImage source = pixels_.copy();
@@ -94,29 +131,11 @@ bool Cimage::FastBlur(int radius) {
             for (int x = 0; x < w; ++x)
                 reciprocal[size_t(x)] = 1.0 / (double(columnsIn[size_t(x)]) * rows);
         }
-        // Box sums for the row: slide the horizontal window over the column sums.
-        std::int32_t b = 0, g = 0, red = 0;
-        for (int x = -r; x <= r; ++x) {
-            b += columns[x * 4];
-            g += columns[x * 4 + 1];
-            red += columns[x * 4 + 2];
-        }
         auto* out = reinterpret_cast<std::uint32_t*>(pixels_.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            if (x > 0) {
-                const std::int32_t* enter = columns + std::ptrdiff_t(x + r) * 4;
-                const std::int32_t* leave = columns + std::ptrdiff_t(x - r - 1) * 4;
-                b += enter[0] - leave[0];
-                g += enter[1] - leave[1];
-                red += enter[2] - leave[2];
-            }
-            // floor(S / N) exactly: (S + 0.5) / N lies at least 0.5 / N away from every
-            // integer, far more than the rounding error of the double product.
-            const double inv = reciprocal[size_t(x)];
-            const auto mb = std::uint32_t((b + 0.5) * inv), mg = std::uint32_t((g + 0.5) * inv),
-                       mr = std::uint32_t((red + 0.5) * inv);
-            out[x] = (out[x] & 0xFF000000u) | mr << 16 | mg << 8 | mb;
-        }
+        if (withAlpha)
+            blurRow<true>(columns, reciprocal.data(), w, r, out);
+        else
+            blurRow<false>(columns, reciprocal.data(), w, r, out);
     }
     return true;
 }

@@ -12,13 +12,15 @@ public:
     // Makes an empty buffer of that size; false when it cannot be had.
     bool Create(int width, int height);
     // Takes a copy of the surface's pixels at its exact size (stands for loading the work
-    // surface's picture, path "0"). False, and an empty image, when it cannot.
+    // surface's picture, path "0"): as Format_RGB32, or as they are when the surface is
+    // Format_ARGB32_Premultiplied. False, and an empty image, when it cannot.
     bool LoadFromSurface(const QImage& surface);
     // Box blur: every blue, green and red byte becomes the mean, rounded down, of that
     // channel over the pixels within `radius` columns and rows that lie inside the picture
     // (taken before the blur). The radius is limited to 1..500; the fourth byte is not
-    // written. False, with the image untouched, when it is empty or no working memory can
-    // be had. Running sums keep the cost nearly independent of the radius.
+    // written, except in premultiplied pixels, where alpha is blurred like the colours.
+    // False, with the image untouched, when it is empty or no working memory can be had.
+    // Running sums keep the cost nearly independent of the radius.
     bool FastBlur(int radius);
     // Copies a block of width x height pixels from (sourceLeft, sourceTop) to
     // (left, top) of a 32-bit destination, clipped to both; a width or height of 0 stands
@@ -35,7 +37,8 @@ public:
     const uchar* DataPtr() const { return pixels_.isNull() ? nullptr : pixels_.constBits(); }
 
 private:
-    QImage pixels_; // Format_RGB32: 32 bits per pixel and rows without padding
+    // Format_RGB32 or Format_ARGB32_Premultiplied: 32 bits per pixel and rows without padding
+    QImage pixels_;
 };
 
 } // namespace mevo

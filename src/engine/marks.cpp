@@ -1,11 +1,15 @@
 #include "engine/marks.h"
 
+#include "core/rounding.h"
+#include "engine/load_error.h"
 #include "engine/picture_decoder.h"
+#include "engine/resample.h"
 
 #include <QColor>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <new>
 
@@ -77,6 +81,22 @@ QImage shiftedByFraction(const QImage& mark, double fx, double fy) {
     return out;
 }
 
+// The watermark at `percent` % of the picture's width, its height following its aspect,
+// resampled smoothly (premultiplied, so its transparent parts lend no colour). Null when
+// the scaled mark would be beyond the memory limit or memory cannot be had.
+QImage scaledMark(const QImage& mark, int pictureWidth, int percent) {
+    const double width = std::max(1.0, roundHalfEven(double(pictureWidth) * percent / 100.0));
+    const double height = std::max(1.0, roundHalfEven(width * mark.height() / mark.width()));
+    if (!pictureFitsMemoryLimit(qint64(width), qint64(height)))
+        return {};
+    const QSize size{int(width), int(height)};
+    if (size == mark.size())
+        return mark;
+    QImage scaled = resampleLanczos3(mark.convertToFormat(QImage::Format_ARGB32_Premultiplied), size);
+    clampToAlpha(scaled);
+    return scaled;
+}
+
 bool isCornerPosition(MarkPosition position) {
     return position != MarkPosition::Custom;
 }
@@ -127,11 +147,14 @@ QStringList DrawMarks(QImage& surface, const RenderSettings& s) {
 
     if (imageMark) {
         const DecodedPicture mark = decodePictureFile(s.MarkImagePath);
-        if (mark.error == LoadError::None) {
-            const QPointF at =
-                imageMarkPosition(s.imagePosition, size, mark.image.size(), s.ImageMarkX, s.ImageMarkY);
+        const QImage image = mark.error != LoadError::None ? QImage()
+                             : s.markWidthPercent > 0
+                                 ? scaledMark(mark.image, surface.width(), s.markWidthPercent)
+                                 : mark.image;
+        if (!image.isNull()) {
+            const QPointF at = imageMarkPosition(s.imagePosition, size, image.size(), s.ImageMarkX, s.ImageMarkY);
             const QPointF whole(std::floor(at.x()), std::floor(at.y()));
-            const QImage placed = shiftedByFraction(mark.image, at.x() - whole.x(), at.y() - whole.y());
+            const QImage placed = shiftedByFraction(image, at.x() - whole.x(), at.y() - whole.y());
             if (placed.isNull())
                 throw std::bad_alloc();
             painter.drawImage(whole, placed);

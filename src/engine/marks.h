@@ -20,7 +20,8 @@ QPointF textMarkPosition(MarkPosition position, QSizeF picture, QSizeF text, dou
                          double fractionY);
 
 // The last drawing stage: stretches the border over the whole surface, draws the picture
-// watermark at its own size with its transparency, then the text watermark, antialiased,
+// watermark with its transparency, at its own size or, with markWidthPercent, at that share
+// of the surface's width (height by its aspect, resampled smoothly), then the text watermark, antialiased,
 // in TextMarkStyle's face, size (points at 96 dpi) and colour. The border and watermark
 // files are read anew on every call. A border that cannot be read is left out silently;
 // a watermark that cannot be read adds the returned error line and drawing goes on.

@@ -5,8 +5,10 @@
 #include "engine/loadfit.h"
 #include "engine/marks.h"
 #include "engine/rotate.h"
+#include "engine/sharpen.h"
 
 #include <limits>
+#include <optional>
 #include <new>
 
 namespace mevo {
@@ -20,11 +22,31 @@ RenderResult failed(const QString& path, LoadError error) {
     return result;
 }
 
+// The box blur of a picture with transparency: on premultiplied pixels, alpha included, so
+// that transparent neighbours lend no colour.
+bool blurKeepingAlpha(QImage& surface, int radius) {
+    QImage premultiplied = surface.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    Cimage buffer;
+    if (premultiplied.isNull() || !buffer.LoadFromSurface(premultiplied) || !buffer.FastBlur(radius) ||
+        !buffer.OutPut(premultiplied))
+        return false;
+    surface = premultiplied.convertToFormat(QImage::Format_ARGB32);
+    return !surface.isNull();
+}
+
 RenderResult render(const QString& path, const RenderSettings& s) {
     LoadResult loaded = LoadAndFit(path, s);
     if (loaded.error != LoadError::None)
         return failed(path, loaded.error);
     QImage surface = std::move(loaded.image);
+    // Set only for a transparent source whose transparency the settings keep.
+    const bool alpha = surface.hasAlphaChannel();
+
+    // Sharpening restores the crispness a reduction takes away; an enlarged or unscaled
+    // picture has none to restore.
+    if (s.sharpen != Sharpen::Off && fitReduces(loaded.sourceSize, surface.size()) &&
+        !sharpenSurface(surface, s.sharpen))
+        return failed(path, LoadError::OutOfMemory);
 
     // The amount is a 16-bit number for the colour stage; one outside that range skips it.
     if (s.ColorMode > 1 && s.AdjustAmount >= std::numeric_limits<std::int16_t>::min() &&
@@ -32,13 +54,25 @@ RenderResult render(const QString& path, const RenderSettings& s) {
         AdjustColors(surface, s.ColorMode, std::int16_t(s.AdjustAmount));
 
     if (s.BlurAmount != 0) {
-        Cimage buffer;
-        if (!buffer.LoadFromSurface(surface) || !buffer.FastBlur(s.BlurAmount) || !buffer.OutPut(surface))
-            return failed(path, LoadError::OutOfMemory);
+        if (alpha) {
+            if (!blurKeepingAlpha(surface, s.BlurAmount))
+                return failed(path, LoadError::OutOfMemory);
+        } else {
+            Cimage buffer;
+            if (!buffer.LoadFromSurface(surface) || !buffer.FastBlur(s.BlurAmount) || !buffer.OutPut(surface))
+                return failed(path, LoadError::OutOfMemory);
+        }
     }
 
     if (s.RotateMode > 1 && !RotateSurface(surface, s.RotateMode))
         return failed(path, LoadError::OutOfMemory);
+
+    // The canvas comes after the effects, so that its colour stays the one chosen.
+    if (const std::optional<FitLayout> layout = fitLayout(loaded.sourceSize, s); layout && layout->hasCanvas()) {
+        surface = placeOnCanvas(surface, *layout, s.canvasColor);
+        if (surface.isNull())
+            return failed(path, LoadError::OutOfMemory);
+    }
 
     RenderResult result;
     result.errorLines = DrawMarks(surface, s);

@@ -9,7 +9,8 @@
 namespace mevo {
 
 struct RenderResult {
-    // The finished picture, Format_RGB32 at 96 dpi; null when ok is false.
+    // The finished picture at 96 dpi, Format_RGB32, or Format_ARGB32 (not premultiplied)
+    // for a transparent source with keepTransparency; null when ok is false.
     QImage image;
     // False when the picture could not be made (unreadable source, size settings that
     // give no picture, memory): nothing should be saved for it.
@@ -21,9 +22,12 @@ struct RenderResult {
     QString statusText;
 };
 
-// Turns one picture file into the finished picture: load and fit, colours (ColorMode > 1
-// and an AdjustAmount within 16 bits), blur (BlurAmount not 0), rotation (RotateMode > 1),
-// then border and watermarks. A pure function of its arguments: safe to call on several
+// Turns one picture file into the finished picture: load and fit (fitLayout), sharpening
+// (when asked for and the picture was made smaller), colours (ColorMode > 1 and an
+// AdjustAmount within 16 bits), blur (BlurAmount not 0), rotation (RotateMode > 1), the
+// canvas (FitMode::Canvas), then border and watermarks, on the canvas when there is one.
+// A source's transparency is carried through every stage when keepsTransparency says so:
+// to the end with keepTransparency, else onto the canvas colour. A pure function of its arguments: safe to call on several
 // threads at once (fonts need a QGuiApplication to exist).
 //
 // The caller keeps what belongs to it: a run records the error lines in its log, a window

@@ -32,8 +32,9 @@ enum class MarkPosition : int {
 // are drawn like Custom.
 MarkPosition markPositionFromIndex(int index);
 
-// The size a picture is brought to, in pixels. The width wins: when it is not 0 the height
-// is ignored and follows the picture's aspect; otherwise the width follows the height.
+// The size a picture is brought to, in pixels. Under FitMode::Width the width wins: when it
+// is not 0 the height is ignored and follows the picture's aspect; otherwise the width
+// follows the height. The other fit modes read it as fitLayout (loadfit.h) says.
 struct TargetSize {
     qint64 width = 600;
     qint64 height = 0;
@@ -49,7 +50,8 @@ enum class FitMode {
     Canvas, // fits inside width x height, then centred on a canvas of exactly that size
 };
 
-// Sharpening after a picture was made smaller: an unsharp mask of a small radius.
+// Sharpening after a picture was made smaller: an unsharp mask of radius 1 adding back
+// 0.375 (Light), 0.75 (Normal) or 1.25 (Strong) of the detail (see sharpenSurface).
 enum class Sharpen { Off, Light, Normal, Strong };
 
 // The size boxes' texts as numbers: blanks ignored, a decimal fraction rounded half to
@@ -68,11 +70,13 @@ struct RenderSettings {
     // A picture smaller than the size asked for keeps its own size (on a canvas: centred
     // unscaled).
     bool neverEnlarge = false;
-    // The canvas of FitMode::Canvas, opaque.
+    // The canvas of FitMode::Canvas, opaque; a transparent source is put onto it.
     QRgb canvasColor = 0xFFFFFFFF;
+    // Applied only to a picture the fit made smaller, before the border and watermarks.
     Sharpen sharpen = Sharpen::Off;
     // The output keeps the source's transparency (a PNG output without a canvas): nothing is
-    // flattened onto white and the picture comes out as Format_ARGB32.
+    // flattened onto white and a source with transparency comes out as Format_ARGB32 (an
+    // opaque one stays Format_RGB32). A canvas takes the place of transparency.
     bool keepTransparency = false;
 
     // Colour adjustment: 0 (and 1) none, 2..11 the modes of the effect menu.
@@ -90,7 +94,7 @@ struct RenderSettings {
 
     // Full path of the border frame, stretched over the whole picture; empty = none.
     QString BorderImagePath;
-    // Full path of the picture watermark, drawn at its own pixel size; empty = none.
+    // Full path of the picture watermark; empty = none.
     QString MarkImagePath;
     // The picture watermark's width as a share of the output's width, in percent (its
     // height follows); 0 = its own pixel size.

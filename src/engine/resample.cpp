@@ -340,21 +340,68 @@ private:
 // One output row from the column sums of `rows` source rows: each block of `factor`
 // columns (fewer at the right edge) averaged. 64-bit block sums: factor x factor bytes of
 // 255 outgrow 32 bits from a factor of 4105 on.
-template <typename ColumnSum>
+// With `withAlpha` the fourth bytes are averaged too; otherwise the result is opaque.
+template <bool withAlpha = false, typename ColumnSum>
 void averageBlocks(const ColumnSum* sums, qint64 width, int factor, qint64 rows, QRgb* out) {
     const Divider full(std::uint64_t(rows) * std::uint64_t(factor));
     for (qint64 x0 = 0; x0 < width; x0 += factor) {
         const qint64 columns = std::min<qint64>(factor, width - x0);
-        std::uint64_t r = 0, g = 0, b = 0;
+        std::uint64_t r = 0, g = 0, b = 0, a = 0;
         for (const ColumnSum* s = sums + x0 * 4; s < sums + (x0 + columns) * 4; s += 4) {
             b += s[0];
             g += s[1];
             r += s[2];
+            if constexpr (withAlpha)
+                a += s[3];
         }
-        const auto average = [&](const Divider& d) { return qRgb(d(r), d(g), d(b)); };
+        const auto average = [&](const Divider& d) {
+            if constexpr (withAlpha)
+                return qRgba(d(r), d(g), d(b), d(a));
+            else
+                return qRgb(d(r), d(g), d(b));
+        };
         *out++ = columns == factor ? average(full)
                                    : average(Divider(std::uint64_t(rows) * std::uint64_t(columns)));
     }
+}
+
+// Box reduction of a 32-bit picture: with `onWhite` transparent pixels are put on white
+// first and the result is Format_RGB32; otherwise all four bytes are averaged and the
+// format is kept.
+template <bool onWhite>
+QImage boxReduced(const QImage& src, int factor) {
+    const bool alpha = onWhite && src.format() == QImage::Format_ARGB32;
+    const qint64 inW = src.width(), inH = src.height();
+    const int outW = int((inW + factor - 1) / factor), outH = int((inH + factor - 1) / factor);
+    QImage out(outW, outH, onWhite ? QImage::Format_RGB32 : src.format());
+    if (out.isNull())
+        return out;
+    std::vector<std::uint32_t> sums(size_t(inW) * 4);
+    std::vector<std::uint64_t> wide; // column sums of more rows than 32 bits hold
+    for (int y = 0; y < outH; ++y) {
+        const qint64 top = qint64(y) * factor, rows = std::min<qint64>(factor, inH - top);
+        auto* o = reinterpret_cast<QRgb*>(out.scanLine(y));
+        if (rows <= kRowsPerColumnSum) {
+            std::fill(sums.begin(), sums.end(), 0u);
+            for (qint64 k = 0; k < rows; ++k)
+                addRow(src.constScanLine(int(top + k)), int(inW), alpha, sums.data());
+            averageBlocks<!onWhite>(sums.data(), inW, factor, rows, o);
+            continue;
+        }
+        wide.assign(sums.size(), 0);
+        for (qint64 done = 0; done < rows;) {
+            const qint64 pass = std::min(rows - done, kRowsPerColumnSum);
+            std::fill(sums.begin(), sums.end(), 0u);
+            for (qint64 k = 0; k < pass; ++k)
+                addRow(src.constScanLine(int(top + done + k)), int(inW), alpha, sums.data());
+            std::transform(wide.begin(), wide.end(), sums.begin(), wide.begin(), std::plus<>());
+            done += pass;
+        }
+        averageBlocks<!onWhite>(wide.data(), inW, factor, rows, o);
+    }
+    out.setDotsPerMeterX(src.dotsPerMeterX());
+    out.setDotsPerMeterY(src.dotsPerMeterY());
+    return out;
 }
 
 } // namespace
@@ -368,38 +415,25 @@ QImage boxReduceOnWhite(const QImage& source, int factor) {
                                                                              : QImage::Format_RGB32);
     if (src.isNull())
         return {};
-    const bool alpha = src.format() == QImage::Format_ARGB32;
-    const qint64 inW = src.width(), inH = src.height();
-    const int outW = int((inW + factor - 1) / factor), outH = int((inH + factor - 1) / factor);
-    QImage out(outW, outH, QImage::Format_RGB32);
-    if (out.isNull())
-        return out;
-    std::vector<std::uint32_t> sums(size_t(inW) * 4);
-    std::vector<std::uint64_t> wide; // column sums of more rows than 32 bits hold
-    for (int y = 0; y < outH; ++y) {
-        const qint64 top = qint64(y) * factor, rows = std::min<qint64>(factor, inH - top);
-        auto* o = reinterpret_cast<QRgb*>(out.scanLine(y));
-        if (rows <= kRowsPerColumnSum) {
-            std::fill(sums.begin(), sums.end(), 0u);
-            for (qint64 k = 0; k < rows; ++k)
-                addRow(src.constScanLine(int(top + k)), int(inW), alpha, sums.data());
-            averageBlocks(sums.data(), inW, factor, rows, o);
-            continue;
+    return boxReduced<true>(src, factor);
+}
+
+QImage boxReduce(const QImage& source, int factor) {
+    if (source.isNull() || factor < 1 || source.depth() != 32)
+        return {};
+    return boxReduced<false>(source, factor);
+}
+
+void clampToAlpha(QImage& premultiplied) {
+    if (premultiplied.isNull() || premultiplied.depth() != 32)
+        return;
+    for (int y = 0; y < premultiplied.height(); ++y) {
+        auto* p = reinterpret_cast<QRgb*>(premultiplied.scanLine(y));
+        for (int x = 0; x < premultiplied.width(); ++x) {
+            const int a = qAlpha(p[x]);
+            p[x] = qRgba(std::min(qRed(p[x]), a), std::min(qGreen(p[x]), a), std::min(qBlue(p[x]), a), a);
         }
-        wide.assign(sums.size(), 0);
-        for (qint64 done = 0; done < rows;) {
-            const qint64 pass = std::min(rows - done, kRowsPerColumnSum);
-            std::fill(sums.begin(), sums.end(), 0u);
-            for (qint64 k = 0; k < pass; ++k)
-                addRow(src.constScanLine(int(top + done + k)), int(inW), alpha, sums.data());
-            std::transform(wide.begin(), wide.end(), sums.begin(), wide.begin(), std::plus<>());
-            done += pass;
-        }
-        averageBlocks(wide.data(), inW, factor, rows, o);
     }
-    out.setDotsPerMeterX(src.dotsPerMeterX());
-    out.setDotsPerMeterY(src.dotsPerMeterY());
-    return out;
 }
 
 } // namespace mevo

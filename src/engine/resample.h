@@ -24,4 +24,12 @@ QImage resampleLanczos3(const QImage& source, QSize size, QSizeF extent);
 // ceil(height / factor) pixels; null when memory cannot be had.
 QImage boxReduceOnWhite(const QImage& source, int factor);
 
+// The same averaging over all four bytes of each pixel alike, for opaque or premultiplied
+// pixels (a 32-bit format, which the result keeps); nothing is put on white.
+QImage boxReduce(const QImage& source, int factor);
+
+// Brings every colour byte of a premultiplied picture down to its alpha where it went
+// above: a filter with negative lobes (Lanczos, sharpening) can overshoot there.
+void clampToAlpha(QImage& premultiplied);
+
 } // namespace mevo

@@ -51,6 +51,18 @@ TEST(RenderMemory, EstimatesFollowWhatTheDecodersHold) {
     EXPECT_GE(estimateRenderBytes(dir.file(QStringLiteral("s.bmp")), to600), 1000 * 500 * 4);
     EXPECT_LT(estimateRenderBytes(dir.file(QStringLiteral("s.bmp")), to600), 5 * MiB);
 
+    // A small picture on a large canvas holds the canvas; the decode scale follows the
+    // fitted picture of the mode (the long side of 500 here: 1/4 would leave 1000 x 750).
+    RenderSettings canvas;
+    canvas.fit = FitMode::Canvas;
+    canvas.size = TargetSize{6000, 6000};
+    canvas.neverEnlarge = true;
+    EXPECT_EQ(estimateRenderBytes(dir.file(QStringLiteral("s.bmp")), canvas), (6000 * 6000 + 1000 * 500) * 4);
+    RenderSettings longSide;
+    longSide.fit = FitMode::Long;
+    longSide.size = TargetSize{500, 0};
+    EXPECT_NEAR(double(estimateRenderBytes(baseline, longSide)), 2 * 1000 * 750 * 4, 1e5);
+
     EXPECT_EQ(estimateRenderBytes(dir.file(QStringLiteral("missing.jpg")), to600), 0);
     EXPECT_EQ(
         estimateRenderBytes(dir.write(QStringLiteral("text.jpg"), "not a picture at all, only words"), to600),

@@ -134,6 +134,54 @@ TEST_F(CliTest, FolderRunWritesWhatTheWindowsRunWrites) {
     EXPECT_EQ(QImage(out + QStringLiteral("/R8P_0000.jpg")).width(), 600);
 }
 
+// The sizing flags on real files: a canvas in its colour, and never enlarging, alone and
+// with the canvas.
+TEST_F(CliTest, CanvasAndNeverEnlarge) {
+    const QString pics = dir.mkdir(QStringLiteral("pics"));
+    picture(QStringLiteral("pics/small.png"), mevotest::solidImage(300, 200, Qt::red));
+    picture(QStringLiteral("pics/wide.jpg"), mevotest::solidImage(1000, 500, Qt::red));
+    const auto run = [&](const QString& name, QStringList flags) {
+        const QString out = dir.file(name);
+        flags << QStringLiteral("--quiet") << QStringLiteral("--source-names") << QStringLiteral("-o") << out
+              << pics;
+        const CliResult r = cli(flags);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        return std::pair{QImage(out + QStringLiteral("/small.jpg")), QImage(out + QStringLiteral("/wide.jpg"))};
+    };
+    const auto near = [](QRgb a, QColor b) {
+        return std::abs(qRed(a) - b.red()) <= 8 && std::abs(qGreen(a) - b.green()) <= 8 &&
+               std::abs(qBlue(a) - b.blue()) <= 8;
+    };
+    const QStringList square = {QStringLiteral("-W"), QStringLiteral("400"), QStringLiteral("-H"),
+                                QStringLiteral("400"), QStringLiteral("--fit"), QStringLiteral("canvas"),
+                                QStringLiteral("--canvas-color"), QStringLiteral("00FF00")};
+
+    const auto [small, wide] = run(QStringLiteral("canvas"), square);
+    ASSERT_EQ(small.size(), QSize(400, 400));
+    ASSERT_EQ(wide.size(), QSize(400, 400));
+    // wide: 400 x 200 at y = 100; small: enlarged to 400 x 267 at y = 66.
+    EXPECT_TRUE(near(wide.pixel(200, 90), Qt::green));
+    EXPECT_TRUE(near(wide.pixel(200, 110), Qt::red));
+    EXPECT_TRUE(near(wide.pixel(200, 310), Qt::green));
+    EXPECT_TRUE(near(small.pixel(200, 60), Qt::green));
+    EXPECT_TRUE(near(small.pixel(200, 72), Qt::red));
+
+    const auto [keptSmall, fittedWide] = run(QStringLiteral("kept"), {QStringLiteral("--no-enlarge")});
+    EXPECT_EQ(keptSmall.size(), QSize(300, 200));
+    EXPECT_EQ(fittedWide.size(), QSize(600, 300));
+
+    const auto [centred, wideAgain] = run(QStringLiteral("both"), square + QStringList{"--no-enlarge"});
+    ASSERT_EQ(centred.size(), QSize(400, 400));
+    // 300 x 200 unscaled at (50, 100).
+    EXPECT_TRUE(near(centred.pixel(40, 200), Qt::green));
+    EXPECT_TRUE(near(centred.pixel(60, 200), Qt::red));
+    EXPECT_TRUE(near(centred.pixel(340, 200), Qt::red));
+    EXPECT_TRUE(near(centred.pixel(360, 200), Qt::green));
+    EXPECT_TRUE(near(centred.pixel(200, 90), Qt::green));
+    EXPECT_TRUE(near(centred.pixel(200, 110), Qt::red));
+    EXPECT_EQ(wideAgain.size(), QSize(400, 400));
+}
+
 TEST_F(CliTest, AFailedPictureGivesExitOneAndTheErrorLog) {
     const QString good = picture(QStringLiteral("pics/good.jpg"), mevotest::solidImage(90, 60, Qt::red));
     const QString bad = dir.write(QStringLiteral("pics/bad.jpg"), "not a picture");

@@ -43,6 +43,89 @@ TEST(FitSize, FollowsTheSizeRule) {
     EXPECT_FALSE(mevo::fitSize({800, 600}, 0, -300, true));
 }
 
+// (source, mode, W, H, never enlarge, turn) -> the fitted picture, and on a canvas the
+// canvas and the turned picture's corner on it.
+TEST(FitLayout, SizingModesTable) {
+    using mevo::FitMode;
+    const struct {
+        QSize source;
+        FitMode fit;
+        qint64 width, height;
+        bool neverEnlarge;
+        int rotate;
+        QSize picture;
+        QSize canvas; // empty: no canvas
+        QPoint place;
+    } cases[] = {
+        {{300, 200}, FitMode::Width, 600, 0, false, 0, {600, 400}, {}, {}}, // as before: blown up
+        {{300, 200}, FitMode::Width, 600, 0, true, 0, {300, 200}, {}, {}},
+        {{300, 200}, FitMode::Width, 0, 150, true, 0, {225, 150}, {}, {}}, // smaller than 200: fitted
+        {{300, 200}, FitMode::Width, 0, 400, true, 0, {300, 200}, {}, {}},
+        {{1024, 768}, FitMode::Width, 600, 0, true, 2, {600, 450}, {}, {}}, // width before the turn
+        {{4000, 3000}, FitMode::Long, 1000, 0, false, 0, {1000, 750}, {}, {}},
+        {{3000, 4000}, FitMode::Long, 1000, 0, false, 0, {750, 1000}, {}, {}},
+        {{3000, 4000}, FitMode::Long, 0, 500, false, 0, {375, 500}, {}, {}}, // width 0: the height's
+        {{800, 600}, FitMode::Long, 1000, 0, false, 0, {1000, 750}, {}, {}},
+        {{800, 600}, FitMode::Long, 1000, 0, true, 0, {800, 600}, {}, {}},
+        {{3000, 4000}, FitMode::Inside, 800, 800, false, 0, {600, 800}, {}, {}},
+        {{4000, 3000}, FitMode::Inside, 800, 800, false, 0, {800, 600}, {}, {}},
+        {{4000, 3000}, FitMode::Inside, 0, 300, false, 0, {400, 300}, {}, {}}, // 0: that side free
+        {{4000, 1000}, FitMode::Inside, 10000, 500, false, 0, {2000, 500}, {}, {}},
+        {{1000, 200}, FitMode::Inside, 800, 800, true, 0, {800, 160}, {}, {}}, // too wide: reduced
+        {{300, 200}, FitMode::Inside, 800, 800, true, 0, {300, 200}, {}, {}},
+        {{4000, 3000}, FitMode::Inside, 800, 600, false, 2, {600, 450}, {}, {}}, // turned: in 600 x 800
+        {{4000, 3000}, FitMode::Canvas, 800, 800, false, 0, {800, 600}, {800, 800}, {0, 100}},
+        {{3000, 4000}, FitMode::Canvas, 800, 800, false, 0, {600, 800}, {800, 800}, {100, 0}},
+        {{300, 200}, FitMode::Canvas, 800, 800, true, 0, {300, 200}, {800, 800}, {250, 300}},
+        {{300, 200}, FitMode::Canvas, 800, 800, false, 0, {800, 533}, {800, 800}, {0, 134}}, // 133.5
+        {{303, 200}, FitMode::Canvas, 800, 800, true, 0, {303, 200}, {800, 800}, {248, 300}}, // 248.5
+        {{301, 201}, FitMode::Canvas, 800, 800, true, 0, {301, 201}, {800, 800}, {250, 300}}, // 249.5, 299.5
+        {{4000, 3000}, FitMode::Canvas, 800, 600, false, 3, {600, 450}, {800, 600}, {175, 0}},
+        {{4000, 3000}, FitMode::Canvas, 800, 0, false, 0, {800, 600}, {800, 600}, {0, 0}},
+        {{300, 200}, FitMode::Canvas, 0, 500, true, 4, {300, 200}, {300, 500}, {0, 150}},
+    };
+    for (const auto& c : cases) {
+        mevo::RenderSettings s;
+        s.size = mevo::TargetSize{c.width, c.height};
+        s.fit = c.fit;
+        s.neverEnlarge = c.neverEnlarge;
+        s.RotateMode = c.rotate;
+        const auto layout = mevo::fitLayout(c.source, s);
+        const std::string what = std::to_string(c.source.width()) + "x" + std::to_string(c.source.height()) +
+                                 " mode " + std::to_string(int(c.fit)) + " " + std::to_string(c.width) + "x" +
+                                 std::to_string(c.height) + (c.neverEnlarge ? " never enlarge" : "") +
+                                 " turn " + std::to_string(c.rotate);
+        ASSERT_TRUE(layout.has_value()) << what;
+        EXPECT_EQ(layout->picture, c.picture) << what;
+        EXPECT_EQ(layout->canvas, c.canvas) << what;
+        EXPECT_EQ(layout->place, c.place) << what;
+        // The decode scale and the memory estimate read the same size.
+        EXPECT_EQ(mevo::fitSize(c.source, s), c.picture) << what;
+    }
+
+    mevo::RenderSettings s;
+    const auto refused = [&](FitMode fit, qint64 w, qint64 h) {
+        s.fit = fit;
+        s.size = mevo::TargetSize{w, h};
+        return !mevo::fitLayout({800, 600}, s).has_value();
+    };
+    for (const FitMode fit : {FitMode::Width, FitMode::Long, FitMode::Inside, FitMode::Canvas}) {
+        EXPECT_TRUE(refused(fit, 0, 0)) << int(fit);
+        EXPECT_TRUE(refused(fit, -800, 600)) << int(fit);
+    }
+    EXPECT_TRUE(refused(FitMode::Inside, 800, -1));
+    EXPECT_TRUE(refused(FitMode::Canvas, qint64(3) << 30, 600)); // no side beyond 32 bits
+    s.size.reset();
+    EXPECT_FALSE(mevo::fitLayout({800, 600}, s).has_value());
+    // Resizing off: the source's size and no canvas, whatever the mode.
+    s.resize = false;
+    s.fit = FitMode::Canvas;
+    const auto kept = mevo::fitLayout({123, 45}, s);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->picture, QSize(123, 45));
+    EXPECT_FALSE(kept->hasCanvas());
+}
+
 class LoadAndFitTest : public ::testing::Test {
 protected:
     mevotest::TempDir dir;

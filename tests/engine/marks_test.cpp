@@ -101,6 +101,36 @@ TEST_F(DrawMarksTest, PictureWatermarkAtItsPlaceAndOwnSize) {
     EXPECT_EQ(img.pixel(300, 110), QColor(Qt::red).rgb());
 }
 
+// One logo looks the same on a small and a large output: 10 % of each one's width.
+TEST_F(DrawMarksTest, PictureWatermarkByShareOfTheWidth) {
+    QImage logo(100, 40, QImage::Format_ARGB32);
+    logo.fill(Qt::transparent);
+    QPainter(&logo).fillRect(0, 0, 50, 40, Qt::red); // the right half transparent
+    settings.MarkImagePath = savePng("logo.png", logo);
+    settings.imageMarkOn = true;
+    settings.markWidthPercent = 10;
+    const struct {
+        QSize picture;
+        QRect mark; // bottom right, 5 px from the edges
+    } cases[] = {{{600, 450}, {535, 421, 60, 24}}, {{1600, 1200}, {1435, 1131, 160, 64}}};
+    for (const auto& c : cases) {
+        QImage img = mevotest::solidImage(c.picture.width(), c.picture.height(), Qt::white);
+        EXPECT_TRUE(DrawMarks(img, settings).isEmpty());
+        // The red left half, its edge to the transparent half smoothed.
+        const QRect ink = inkBounds(img, kWhite, 8);
+        EXPECT_EQ(ink.topLeft(), c.mark.topLeft()) << c.picture.width();
+        EXPECT_EQ(ink.height(), c.mark.height()) << c.picture.width();
+        EXPECT_NEAR(ink.width(), c.mark.width() / 2, 2) << c.picture.width();
+        EXPECT_EQ(img.pixel(c.mark.left() + c.mark.width() / 4, c.mark.center().y()), QColor(Qt::red).rgb());
+        EXPECT_EQ(img.pixel(c.mark.right() - 2, c.mark.center().y()), kWhite);
+    }
+    // 0: the watermark's own size, as without the setting.
+    settings.markWidthPercent = 0;
+    QImage img = surface;
+    DrawMarks(img, settings);
+    EXPECT_EQ(inkBounds(img, kWhite), QRect(495, 405, 50, 40));
+}
+
 TEST_F(DrawMarksTest, WatermarkTransparencyAndOversize) {
     QImage mark(700, 500, QImage::Format_ARGB32);
     mark.fill(Qt::transparent);

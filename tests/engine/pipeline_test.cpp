@@ -128,6 +128,153 @@ TEST_F(PipelineTest, MissingWatermarkIsReportedButThePictureIsMade) {
     EXPECT_EQ(r.errorLines, QStringList{QStringLiteral("在添加图片水印时发生错误:(错误代码:0)。\r\n")});
 }
 
+// Every pixel of `area` is `color`.
+bool allOf(const QImage& image, const QRect& area, QRgb color) {
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (image.pixel(x, y) != color)
+                return false;
+    return true;
+}
+
+TEST_F(PipelineTest, CanvasCentresThePictureBetweenBarsOfItsColour) {
+    const QRgb red = qRgb(200, 30, 40);
+    const QString big = save("big.png", mevotest::solidImage(4000, 3000, QColor(red)));
+    settings.fit = FitMode::Canvas;
+    settings.size = TargetSize{800, 800};
+    RenderResult r = renderPicture(big, settings);
+    ASSERT_TRUE(r.ok);
+    ASSERT_EQ(r.image.size(), QSize(800, 800));
+    EXPECT_EQ(r.image.format(), QImage::Format_RGB32);
+    EXPECT_TRUE(allOf(r.image, {0, 0, 800, 100}, qRgb(255, 255, 255)));
+    EXPECT_TRUE(allOf(r.image, {0, 100, 800, 600}, red)); // 800 x 600 at y = 100
+    EXPECT_TRUE(allOf(r.image, {0, 700, 800, 100}, qRgb(255, 255, 255)));
+
+    // Another colour, a small picture centred unscaled, and the picture watermark placed by
+    // the canvas's corner, not the picture's.
+    const QRgb canvas = qRgb(0x33, 0x66, 0x99);
+    settings.canvasColor = canvas;
+    settings.neverEnlarge = true;
+    settings.MarkImagePath = save("mark.png", mevotest::solidImage(10, 10, Qt::black));
+    settings.imageMarkOn = true;
+    r = renderPicture(save("small.png", mevotest::solidImage(300, 200, QColor(red))), settings);
+    ASSERT_TRUE(r.ok);
+    ASSERT_EQ(r.image.size(), QSize(800, 800));
+    EXPECT_EQ(inkBounds(r.image, canvas), QRect(250, 300, 300, 200) | QRect(785, 785, 10, 10));
+    EXPECT_TRUE(allOf(r.image, {250, 300, 300, 200}, red));
+    EXPECT_TRUE(allOf(r.image, {785, 785, 10, 10}, qRgb(0, 0, 0)));
+
+    // The border is stretched over the whole canvas.
+    QImage frame(100, 100, QImage::Format_ARGB32);
+    frame.fill(Qt::transparent);
+    QPainter(&frame).fillRect(0, 0, 100, 5, Qt::green); // the top 5 %
+    settings.imageMarkOn = false;
+    settings.BorderImagePath = save("frame.png", frame);
+    r = renderPicture(big, settings);
+    ASSERT_TRUE(r.ok);
+    // 5 of 100 rows make 40 of 800, their lower edge smoothed.
+    EXPECT_TRUE(allOf(r.image, {0, 0, 800, 30}, QColor(Qt::green).rgb()));
+    EXPECT_TRUE(allOf(r.image, {0, 50, 800, 50}, canvas));
+    EXPECT_TRUE(allOf(r.image, {0, 100, 800, 600}, red));
+}
+
+TEST_F(PipelineTest, CanvasTakesThePlaceOfTransparencyAndKeepsItsColourThroughTheEffects) {
+    QImage cutOut(200, 100, QImage::Format_ARGB32);
+    cutOut.fill(Qt::transparent);
+    QPainter(&cutOut).fillRect(100, 0, 100, 100, QColor(200, 100, 50));
+    settings.fit = FitMode::Canvas;
+    settings.size = TargetSize{200, 200};
+    settings.canvasColor = qRgb(0, 0, 255);
+    settings.ColorMode = RemoveBlue; // the canvas is put down after the colours
+    const RenderResult r = renderPicture(save("cut.png", cutOut), settings);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.image.format(), QImage::Format_RGB32);
+    EXPECT_EQ(r.image.pixel(100, 10), qRgb(0, 0, 255));   // a bar
+    EXPECT_EQ(r.image.pixel(50, 100), qRgb(0, 0, 255));   // the transparent half
+    EXPECT_EQ(r.image.pixel(150, 100), qRgb(200, 100, 0)); // the opaque half, blue removed
+}
+
+// A transparent source with keepTransparency: colours, blur, turn and marks keep the alpha
+// channel, and blurred edges keep their colour instead of fading to black or white.
+TEST_F(PipelineTest, TransparencyIsKeptThroughEveryStage) {
+    QImage cutOut(200, 100, QImage::Format_ARGB32);
+    cutOut.fill(Qt::transparent);
+    QPainter(&cutOut).fillRect(100, 0, 100, 100, QColor(200, 100, 50));
+    const QString path = save("cut.png", cutOut);
+    settings.size = TargetSize{200, 0};
+    settings.keepTransparency = true;
+    settings.ColorMode = RemoveBlue;
+    settings.BlurAmount = 3;
+    settings.RotateMode = 2; // clockwise: the transparent left half goes to the top
+    settings.MarkImagePath = save("mark.png", mevotest::solidImage(10, 10, Qt::black));
+    settings.imageMarkOn = true;
+    settings.imagePosition = MarkPosition::TopLeft;
+    const RenderResult r = renderPicture(path, settings);
+    ASSERT_TRUE(r.ok);
+    ASSERT_EQ(r.image.size(), QSize(100, 200));
+    EXPECT_EQ(r.image.format(), QImage::Format_ARGB32);
+    EXPECT_EQ(qAlpha(r.image.pixel(50, 50)), 0);
+    EXPECT_EQ(r.image.pixel(50, 150), qRgba(200, 100, 0, 255));
+    EXPECT_EQ(r.image.pixel(10, 10), qRgba(0, 0, 0, 255)); // the mark on the transparent part
+    for (int y = 97; y <= 102; ++y) {                       // the blurred edge
+        const QRgb p = r.image.pixel(50, y);
+        EXPECT_GT(qAlpha(p), 0) << y;
+        EXPECT_LT(qAlpha(p), 255) << y;
+        EXPECT_NEAR(qRed(p), 200, 3) << y;
+        EXPECT_NEAR(qGreen(p), 100, 3) << y;
+        EXPECT_LE(qBlue(p), 3) << y;
+    }
+
+    // Reduced by a box factor and resampled: the alpha is kept and half-transparent red
+    // stays red rather than turning pink.
+    QImage veil(2000, 1000, QImage::Format_ARGB32);
+    veil.fill(Qt::transparent);
+    QPainter(&veil).fillRect(1000, 0, 1000, 1000, QColor(255, 0, 0, 128));
+    RenderSettings plain;
+    plain.size = TargetSize{200, 0};
+    plain.keepTransparency = true;
+    plain.sharpen = Sharpen::Strong;
+    const RenderResult reduced = renderPicture(save("veil.png", veil), plain);
+    ASSERT_TRUE(reduced.ok);
+    EXPECT_EQ(reduced.image.format(), QImage::Format_ARGB32);
+    EXPECT_EQ(qAlpha(reduced.image.pixel(50, 50)), 0);
+    const QRgb half = reduced.image.pixel(150, 50);
+    EXPECT_NEAR(qAlpha(half), 128, 1);
+    EXPECT_EQ(qRed(half), 255);
+    EXPECT_EQ(qGreen(half), 0);
+
+    // Without keepTransparency it is put on white, as always; an opaque source stays opaque.
+    plain.keepTransparency = false;
+    EXPECT_EQ(renderPicture(save("veil2.png", veil), plain).image.format(), QImage::Format_RGB32);
+    plain.keepTransparency = true;
+    EXPECT_EQ(renderPicture(save("grey.png", mevotest::solidImage(400, 200, Qt::gray)), plain).image.format(),
+              QImage::Format_RGB32);
+}
+
+// Sharpening runs only on a picture the fit made smaller, and before the marks: a mark on a
+// flat picture has no halo.
+TEST_F(PipelineTest, SharpeningOnlyAfterAReductionAndBeforeTheMarks) {
+    QImage edge(1200, 600, QImage::Format_RGB32);
+    edge.fill(qRgb(100, 100, 100));
+    QPainter(&edge).fillRect(600, 0, 600, 600, QColor(160, 160, 160));
+    const QString path = save("edge.png", edge);
+    const auto render = [&](qint64 width, Sharpen sharpen) {
+        settings.size = TargetSize{width, 0};
+        settings.sharpen = sharpen;
+        return renderPicture(path, settings).image;
+    };
+    EXPECT_NE(render(600, Sharpen::Normal), render(600, Sharpen::Off));
+    EXPECT_EQ(render(1200, Sharpen::Strong), render(1200, Sharpen::Off)); // unscaled
+    EXPECT_EQ(render(2400, Sharpen::Strong), render(2400, Sharpen::Off)); // enlarged
+
+    settings.MarkImagePath = save("mark.png", mevotest::solidImage(10, 10, Qt::black));
+    settings.imageMarkOn = true;
+    settings.imagePosition = MarkPosition::TopLeft;
+    const QImage marked = render(600, Sharpen::Strong);
+    EXPECT_TRUE(allOf(marked, {5, 5, 10, 10}, qRgb(0, 0, 0)));
+    EXPECT_EQ(inkBounds(marked.copy(0, 0, 200, 200), qRgb(100, 100, 100)), QRect(5, 5, 10, 10));
+}
+
 // The batch renders on worker threads: concurrent calls give the same pictures as one alone.
 TEST_F(PipelineTest, ConcurrentCallsAgree) {
     QList<QString> paths;
