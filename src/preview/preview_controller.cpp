@@ -2,6 +2,7 @@
 
 #include "core/rounding.h"
 #include "engine/encoders.h"
+#include "engine/loadfit.h"
 #include "engine/picture_probe.h"
 #include "picturelist/picture_list_controller.h"
 #include "preview/display_fit.h"
@@ -251,7 +252,7 @@ void PreviewController::cmdShowReal_Click() {
     const RenderResult r = renderAndKeep(ctx_.list.path(row));
     QFile::remove(temp);
     if (r.ok)
-        SaveAsBmp24(r.image, temp);
+        SaveAsBmp24(flattenOnWhite(r.image), temp); // a transparent output shows on white
     QGuiApplication::restoreOverrideCursor();
 
     // The work surface now holds the output size; the pane goes back to its own.
