@@ -81,6 +81,7 @@ LoadResult LoadAndFit(const QString& path, const RenderSettings& settings) {
         result.error = decoded.error;
         return result;
     }
+    result.profile = decoded.profile;
     target = fitSize(decoded.sourceSize, settings);
     if (!target) {
         result.error = LoadError::InvalidSize;

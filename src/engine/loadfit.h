@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/color_profile.h"
 #include "engine/load_error.h"
 #include "engine/render_settings.h"
 
@@ -22,6 +23,7 @@ std::optional<QSize> fitSize(QSize source, const RenderSettings& settings);
 struct LoadResult {
     QImage image; // Format_RGB32 at the fitted size; null when error is set
     LoadError error = LoadError::None;
+    ProfileOutcome profile = ProfileOutcome::None; // the source's colour profile (DecodedPicture)
 };
 
 // Loads the picture file and fits it to the settings' size (read only while resizing is on;
