@@ -14,6 +14,7 @@
 #include "engine_test_util.h"
 #include "outside_tools.h"
 #include "support/pictures.h"
+#include "support/profiles.h"
 #include "support/temp_dir.h"
 
 #include <QFile>
@@ -38,24 +39,12 @@ QByteArray saveProfile(cmsHPROFILE profile, const char* description) {
     return bytes;
 }
 
-const cmsCIExyY kD65 = {0.3127, 0.3290, 1.0};
-
-QByteArray rgbProfile(const cmsCIExyYTRIPLE& primaries, cmsToneCurve* curve, const char* description) {
-    cmsToneCurve* curves[3] = {curve, curve, curve};
-    cmsHPROFILE p = cmsCreateRGBProfile(&kD65, &primaries, curves);
-    cmsFreeToneCurve(curve);
-    return saveProfile(p, description);
-}
-
 QByteArray adobeRgb() {
-    return rgbProfile({{0.64, 0.33, 1}, {0.21, 0.71, 1}, {0.15, 0.06, 1}},
-                      cmsBuildGamma(nullptr, 563.0 / 256.0), "Adobe RGB (1998) compatible");
+    return mevotest::adobeRgbProfile();
 }
 
 QByteArray displayP3() {
-    const cmsFloat64Number srgbCurve[5] = {2.4, 1.0 / 1.055, 0.055 / 1.055, 1.0 / 12.92, 0.04045};
-    return rgbProfile({{0.680, 0.320, 1}, {0.265, 0.690, 1}, {0.150, 0.060, 1}},
-                      cmsBuildParametricToneCurve(nullptr, 4, srgbCurve), "Display P3");
+    return mevotest::displayP3Profile();
 }
 
 QByteArray linearGrey() {
@@ -105,7 +94,7 @@ QByteArray cmykPress() {
 }
 
 QByteArray lcmsSrgb() {
-    return saveProfile(cmsCreate_sRGBProfile(), "sRGB built-in");
+    return mevotest::lcmsSrgbProfile();
 }
 
 // Every hue at full and half saturation, bright to dark, and a grey ramp along the bottom.
