@@ -211,6 +211,7 @@ void BatchRun::renderOne(Work& work, OutputFormat format) {
         encode.minQuality = work.options.minQuality;
         encode.metadata = work.options.metadata;
         encode.sourcePath = work.source;
+        encode.tagSrgb = result.convertedToSrgb;
         EncodedPicture encoded = encodePicture(result.image, encode);
         work.encoded = std::move(encoded.bytes);
         work.errorLines += encoded.notes;

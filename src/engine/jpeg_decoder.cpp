@@ -8,6 +8,7 @@
 // stripes of made-up colour. The watch on arithmetic-coded scans below tells the two
 // apart by what the padding decodes to.
 
+#include "engine/color_profile.h"
 #include "engine/decoders_p.h"
 #include "engine/picture_probe.h"
 #include "engine/rotate.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio> // jpeglib.h needs FILE
+#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <jpeglib.h>
@@ -117,6 +119,12 @@ struct JpegJob {
     QImage image;
     QSize sourceSize;
     int orientation = 1;
+    // The embedded colour profile (malloc'd by libjpeg) and the conversion it gives.
+    JOCTET* icc = nullptr;
+    unsigned int iccLength = 0;
+    bool iccDamaged = false;
+    SrgbConversion conversion;
+    bool cmyk = false; // CMYK rows are converted as they are read
 };
 
 [[noreturn]] void refuse(JpegJob& job, LoadError error) {
@@ -199,6 +207,34 @@ LoadError checkDataSuffices(const jpeg_decompress_struct& cinfo, const QByteArra
     return bytes.endsWith("\xFF\xD9") ? LoadError::CorruptData : LoadError::Truncated;
 }
 
+// True when an APP2 segment announces an ICC profile chunk.
+bool hasIccMarker(const jpeg_decompress_struct& cinfo) {
+    static constexpr char kIccId[] = "ICC_PROFILE"; // with its closing NUL: 12 bytes
+    for (jpeg_saved_marker_ptr m = cinfo.marker_list; m; m = m->next)
+        if (m->marker == JPEG_APP0 + 2 && m->data_length >= sizeof kIccId &&
+            std::memcmp(m->data, kIccId, sizeof kIccId) == 0)
+            return true;
+    return false;
+}
+
+// Reads the embedded profile and prepares its conversion for the pixels the decode gives.
+// A profile whose chunks do not fit together is dropped as damaged.
+void prepareColourConversion(JpegJob& job) {
+    jpeg_decompress_struct& cinfo = job.cinfo;
+    if (!jpeg_read_icc_profile(&cinfo, &job.icc, &job.iccLength)) {
+        job.iccDamaged = hasIccMarker(cinfo);
+        return;
+    }
+    ProfilePixels pixels = ProfilePixels::Bgrx;
+    if (cinfo.jpeg_color_space == JCS_GRAYSCALE)
+        pixels = ProfilePixels::GreyBgrx;
+    else if (cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK)
+        pixels = cinfo.saw_Adobe_marker ? ProfilePixels::CmykInverted : ProfilePixels::Cmyk;
+    const QByteArray icc =
+        QByteArray::fromRawData(reinterpret_cast<const char*>(job.icc), qsizetype(job.iccLength));
+    job.conversion = SrgbConversion::prepare(icc, pixels);
+}
+
 inline uchar mul255(unsigned a, unsigned b) {
     return uchar((a * b + 127) / 255);
 }
@@ -213,6 +249,7 @@ bool runJpegDecode(JpegJob& job) {
     jpeg_mem_src(&cinfo, reinterpret_cast<const unsigned char*>(job.bytes->constData()),
                  static_cast<unsigned long>(job.bytes->size()));
     jpeg_save_markers(&cinfo, JPEG_APP0 + 1, 0xFFFF);
+    jpeg_save_markers(&cinfo, JPEG_APP0 + 2, 0xFFFF); // ICC profile chunks
     jpeg_read_header(&cinfo, TRUE);
 
     if (cinfo.image_width == 0 || cinfo.image_height == 0) {
@@ -227,6 +264,7 @@ bool runJpegDecode(JpegJob& job) {
         job.err.error = e;
         return false;
     }
+    prepareColourConversion(job);
     cinfo.client_data = &job;
     job.progress.progress_monitor = watchArithmeticScans;
     cinfo.progress = &job.progress;
@@ -250,6 +288,7 @@ bool runJpegDecode(JpegJob& job) {
     // want a backing store, which this build has not, and stops with an error.
     cinfo.mem->max_memory_to_use = kMaxPictureBytes;
     const bool cmyk = cinfo.jpeg_color_space == JCS_CMYK || cinfo.jpeg_color_space == JCS_YCCK;
+    job.cmyk = cmyk;
     cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_BGRA; // BGRA with A = 0xFF is Format_RGB32
     jpeg_start_decompress(&cinfo);
 
@@ -270,10 +309,17 @@ bool runJpegDecode(JpegJob& job) {
             continue;
         }
         jpeg_read_scanlines(&cinfo, cmykRow, 1);
-        // Adobe writes CMYK inverted (0 = full ink); that is what nearly every CMYK JPEG is.
+        auto* out = reinterpret_cast<QRgb*>(job.image.scanLine(y));
+        if (job.conversion.converts()) {
+            job.conversion.convert(cmykRow[0], reinterpret_cast<uchar*>(out), qsizetype(cinfo.output_width));
+            for (JDIMENSION x = 0; x < cinfo.output_width; ++x)
+                out[x] |= 0xFF000000u;
+            continue;
+        }
+        // Without a profile: Adobe writes CMYK inverted (0 = full ink); that is what nearly every CMYK JPEG
+        // is.
         const bool inverted = cinfo.saw_Adobe_marker;
         const uchar* in = cmykRow[0];
-        auto* out = reinterpret_cast<QRgb*>(job.image.scanLine(y));
         for (JDIMENSION x = 0; x < cinfo.output_width; ++x, in += 4) {
             const unsigned c = inverted ? in[0] : 255 - in[0], m = inverted ? in[1] : 255 - in[1];
             const unsigned ye = inverted ? in[2] : 255 - in[2], k = inverted ? in[3] : 255 - in[3];
@@ -300,6 +346,7 @@ DecodedPicture decodeJpeg(const QByteArray& bytes, const DecodeSizeHint& hint) {
 
     const bool ok = runJpegDecode(job);
     jpeg_destroy_decompress(&job.cinfo);
+    std::free(job.icc);
     if (!ok) {
         DecodedPicture failed =
             decodeFailure(job.err.error == LoadError::None ? LoadError::CorruptData : job.err.error);
@@ -307,6 +354,9 @@ DecodedPicture decodeJpeg(const QByteArray& bytes, const DecodeSizeHint& hint) {
     }
     DecodedPicture result;
     result.sourceSize = job.sourceSize;
+    result.profile = job.iccDamaged ? ProfileOutcome::Damaged : job.conversion.outcome();
+    if (job.conversion.converts() && !job.cmyk && !job.conversion.convert(job.image))
+        return decodeFailure(LoadError::OutOfMemory);
     result.image = applyExifOrientation(job.image, job.orientation);
     if (result.image.isNull())
         return decodeFailure(LoadError::OutOfMemory);

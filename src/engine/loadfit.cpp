@@ -216,6 +216,7 @@ LoadResult LoadAndFit(const QString& path, const RenderSettings& settings) {
         return result;
     }
     result.sourceSize = decoded.sourceSize;
+    result.profile = decoded.profile;
     const std::optional<FitLayout> layout = fitLayout(decoded.sourceSize, settings);
     if (!layout) {
         result.error = LoadError::InvalidSize;

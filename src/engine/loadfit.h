@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/color_profile.h"
 #include "engine/load_error.h"
 #include "engine/render_settings.h"
 
@@ -57,6 +58,7 @@ struct LoadResult {
     QImage image;
     QSize sourceSize; // the source's full size, as it is shown
     LoadError error = LoadError::None;
+    ProfileOutcome profile = ProfileOutcome::None; // the source's colour profile (DecodedPicture)
 };
 
 // The pipeline carries a source's transparency to the end: for a transparent output, or to

@@ -25,8 +25,11 @@ struct EncodeOptions {
     int maxKb = 0;
     int minQuality = 60;
     MetadataMode metadata = MetadataMode::Strip;
-    // The file the picture was made from, for the metadata that is kept.
+    // The file the picture was made from, for the metadata that is kept and the log lines.
     QString sourcePath;
+    // The picture's pixels were converted to sRGB from the source's own profile: the output
+    // carries an sRGB profile (JPEG, WebP, PNG; a BMP carries none).
+    bool tagSrgb = false;
 };
 
 struct EncodedPicture {
@@ -34,12 +37,20 @@ struct EncodedPicture {
     int quality = 0;  // the quality used (JPEG, WebP)
     // The cap could not be met even at minQuality: the bytes are those of minQuality.
     bool overCap = false;
+    // How many times the picture was encoded (1 without a cap).
+    int encodes = 0;
     // Lines for the run's log (each ending in CR LF): what could not be done for this
     // picture that did not stop it, such as a damaged metadata block that was dropped.
     QStringList notes;
 };
 
-// Encodes a finished picture as the whole bytes of an output file.
+// Encodes a finished picture as the whole bytes of an output file. With a cap, the JPEG or
+// WebP is encoded in memory at the requested quality and, when that is too large, at the
+// qualities a bisection between minQuality and it picks: the result is the highest quality
+// whose whole file (profile and metadata included) fits, one quality higher being over (at
+// most 7 encodes for 60..100). A picture over the cap even at minQuality comes out at
+// minQuality with overCap set and a note. Metadata is kept for JPEG, WebP and PNG; a BMP
+// holds none.
 EncodedPicture encodePicture(const QImage& picture, const EncodeOptions& options);
 
 // ".jpg", ".bmp", ".webp", ".png".

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/color_profile.h"
 #include "engine/load_error.h"
 
 #include <QByteArray>
@@ -22,6 +23,9 @@ struct DecodedPicture {
     // The picture's full size as it is shown, after the EXIF orientation of a JPEG.
     QSize sourceSize;
     LoadError error = LoadError::None;
+    // The embedded colour profile (JPEG, PNG): with one other than sRGB the pixels have been
+    // converted to sRGB; a damaged one was dropped and the pixels are as the file holds them.
+    ProfileOutcome profile = ProfileOutcome::None;
 };
 
 // Given the full (oriented) size of a picture, returns the size the caller will scale it

@@ -75,7 +75,10 @@ RenderResult render(const QString& path, const RenderSettings& s) {
     }
 
     RenderResult result;
-    result.errorLines = DrawMarks(surface, s);
+    if (profileDropped(loaded.profile))
+        result.errorLines << profileNoteLine(path, loaded.profile);
+    result.convertedToSrgb = loaded.profile == ProfileOutcome::Converted;
+    result.errorLines += DrawMarks(surface, s);
     result.image = std::move(surface);
     result.ok = true;
     return result;

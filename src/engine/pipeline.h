@@ -20,6 +20,9 @@ struct RenderResult {
     QStringList errorLines;
     // Text for ShowStatus, empty when there is nothing to show.
     QString statusText;
+    // The source's pixels were converted from its embedded colour profile to sRGB: an
+    // output should say it is sRGB.
+    bool convertedToSrgb = false;
 };
 
 // Turns one picture file into the finished picture: load and fit (fitLayout), sharpening

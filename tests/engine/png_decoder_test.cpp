@@ -1,4 +1,4 @@
-// 16-bit PNGs read as other readers read them: samples without gAMA, sRGB or iCCP are
+// 16-bit PNGs read as other readers read them: samples without gAMA or sRGB are
 // sRGB-encoded, checked against Pillow's reading of the same files (Pillow keeps the high
 // byte of each sample).
 
@@ -129,6 +129,10 @@ TEST(PngDecoder, SixteenBitSamplesWithoutColourChunksAreReadAsSrgbLikePillow) {
         // The sRGB chunk says what the others assume; the reading is the same.
         {"RGB with sRGB", 2, false, chunk("sRGB", QByteArray(1, '\0'))},
         {"RGBA with sRGB", 6, false, chunk("sRGB", QByteArray(1, '\0'))},
+        // cHRM names primaries, not how samples are encoded.
+        {"RGB with cHRM", 2, false,
+         chunk("cHRM", be(31270, 4) + be(32900, 4) + be(64000, 4) + be(33000, 4) + be(30000, 4) + be(60000, 4) +
+                           be(15000, 4) + be(6000, 4))},
     };
     mevotest::TempDir dir;
     QStringList paths;
