@@ -34,6 +34,13 @@ dbus-run-session -- bash -c '
   set -eu
   if [ "$MEVO_KEYRING_MODE" = absent ]; then
     gnome-keyring-daemon --start --components=secrets >/dev/null
+    # Wait until the daemon holds its name: a request before that would have the bus start
+    # a second daemon, whose prompts may never show.
+    for _ in $(seq 100); do
+      gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+        --method org.freedesktop.DBus.NameHasOwner org.freedesktop.secrets 2>/dev/null | grep -q true && break
+      sleep 0.1
+    done
   else
     printf test | gnome-keyring-daemon --unlock --components=secrets >/dev/null
     printf stored-before | secret-tool store --label="mevobatch FtpPSW" \
