@@ -103,14 +103,14 @@ frmOutput::frmOutput(OutputSettings& output, SettingsStore& settings, QWidget* p
     connect(spnMaxKb, &QSpinBox::valueChanged, this, [this](int kb) { spnMinQuality->setEnabled(kb > 0); });
 
     InstallButtonPainter(this);
-    show(output_);
+    showSettings(output_);
 }
 
 frmOutput::~frmOutput() {
     RemoveButtonPainter(this);
 }
 
-void frmOutput::show(const OutputSettings& o) {
+void frmOutput::showSettings(const OutputSettings& o) {
     cmbFit->setCurrentIndex(int(o.fit));
     txtCanvas->setText(colorText(o.canvasColor));
     txtCanvas->setEnabled(o.fit == FitMode::Canvas);

@@ -38,7 +38,7 @@ public:
     QPushButton* cmdNO = nullptr;
 
 private:
-    void show(const OutputSettings& o);
+    void showSettings(const OutputSettings& o);
     OutputSettings chosen() const;
 
     OutputSettings& output_;

@@ -1,5 +1,6 @@
 #include "app/frm_ftp.h"
 #include "app/frm_option.h"
+#include "app/frm_output.h"
 #include "core/program_folder.h"
 #include "picturelist/frm_dlg.h"
 #include "picturelist/picture_list_controller.h"
@@ -70,6 +71,10 @@ TEST(Screenshot, DISABLED_EverySkinAndDialog) {
     options.show();
     QTest::qWait(100);
     ASSERT_TRUE(options.grab().save(dir + QStringLiteral("/options.png")));
+    mevo::frmOutput output(w.outputSettings, f.settings);
+    output.show();
+    QTest::qWait(100);
+    ASSERT_TRUE(output.grab().save(dir + QStringLiteral("/output.png")));
     mevo::FtpSettingsContext fc{f.state,
                                 f.dialogs,
                                 [](mevo::Setting) { return QString(); },

@@ -3,6 +3,7 @@
 
 #include "app/frm_ftp.h"
 #include "app/frm_option.h"
+#include "app/frm_output.h"
 #include "picturelist/frm_dlg.h"
 #include "preview/frm_txt_set.h"
 #include "support/app_fixture.h"
@@ -60,6 +61,9 @@ TEST(WindowsWhole, EveryControlLiesInsideItsWindow) {
 
     mevo::frmOption options(f.state, f.settings);
     expectWhole(options, "frmOption");
+
+    mevo::frmOutput output(f.window().outputSettings, f.settings);
+    expectWhole(output, "frmOutput");
 
     mevo::FtpSettingsContext fc{f.state,
                                 f.dialogs,
