@@ -35,7 +35,7 @@ const QString kFolderInUse = QStringLiteral("输出目录正被另一个处理�
 // Whether two pictures' settings give the same file bytes.
 bool rendersAlike(const PictureOptions& a, const PictureOptions& b) {
     return a.render == b.render && a.quality == b.quality && a.maxKb == b.maxKb &&
-           a.minQuality == b.minQuality && a.metadata == b.metadata;
+           a.minQuality == b.minQuality && a.metadata == b.metadata && a.format == b.format;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "batch/output_name.h"
+#include "batch/output_rules.h"
 #include "batch/picurl_page.h"
 #include "batch/upload.h"
 #include "engine/render_settings.h"
@@ -16,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace mevo {
@@ -32,6 +34,13 @@ struct PictureOptions {
     MetadataMode metadata = MetadataMode::Strip;
     bool uploadOn = false; // chkFtp
     UploadTarget target;
+    // A profile's own format; nothing: the run's.
+    std::optional<OutputFormat> format;
+    // Names from a template (name_template.h) instead of the renaming rule; empty: the rule.
+    QString nameTemplate;
+    // The profile the options come from: its name ({profile}, the report) and its rules.
+    QString profileName;
+    OutputRules rules;
 };
 
 // What became of one picture, in list order.
@@ -91,10 +100,20 @@ class BatchRun : public QObject {
     Q_OBJECT
 public:
     using OptionsProvider = std::function<PictureOptions(int index)>;
+    // Several profiles: every picture is made once per profile, in list order and within a
+    // picture in profile order, from one decoding where the profiles' sizes allow it.
+    using ProfileOptionsProvider = std::function<PictureOptions(int index, int profile)>;
 
     // jobs <= 0: one worker per core.
     BatchRun(QStringList entries, OutputFormat format, OptionsProvider options, UploadHook upload = {},
              int jobs = 0, QObject* parent = nullptr);
+    BatchRun(QStringList entries, OutputFormat format, ProfileOptionsProvider options, int profiles,
+             UploadHook upload = {}, int jobs = 0, QObject* parent = nullptr);
+    // Each entry's folder below the folder it was added from (for "鞋/红色/01.jpg" added with
+    // the folder above "鞋": "鞋/红色"); its outputs go into the same folder below the output
+    // folder, made as needed. Set before start(); empty strings (or none) for none.
+    void setRelativeFolders(QStringList folders);
+
     // Waits for the worker and saving threads; what they finish is dropped.
     ~BatchRun() override;
 
