@@ -158,7 +158,7 @@ TEST_F(Wallpaper, TileOnAJpegWritesABitmapCopyAndSetsBothKeysToIt) {
 
     const QString copy = app.programFolder() + QStringLiteral("/SWPIC-1.bmp");
     // The settings reach this process's view of them through its event loop.
-    QTest::qWaitFor([&] { return uri() == QUrl::fromLocalFile(copy).toString(); }, 5000);
+    static_cast<void>(QTest::qWaitFor([&] { return uri() == QUrl::fromLocalFile(copy).toString(); }, 5000));
     EXPECT_EQ(uri(), QUrl::fromLocalFile(copy).toString());
     EXPECT_EQ(gsetting("org.gnome.desktop.background", "picture-uri-dark"), uri());
     EXPECT_EQ(options(), QStringLiteral("wallpaper"));
