@@ -1,15 +1,20 @@
 #include "batch/batch_run.h"
 
+#include "batch/name_template.h"
 #include "batch/output_files.h"
 #include "batch/render_memory.h"
+#include "core/atomic_file.h"
 #include "core/printable.h"
 #include "engine/load_error.h"
+#include "engine/loadfit.h"
 #include "engine/output_encoder.h"
+#include "engine/picture_probe.h"
 #include "engine/pipeline.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
+#include <cerrno>
 #include <new>
 
 namespace mevo {
@@ -42,35 +47,66 @@ bool rendersAlike(const PictureOptions& a, const PictureOptions& b) {
 
 const QString BatchRun::kLockFileName = QStringLiteral(".mevobatch.lock");
 
-struct BatchRun::Work {
-    int index = 0;
-    QString source;
+// One output of a picture: the picture made with one profile's options.
+struct BatchRun::Output {
     PictureOptions options;
     QString outputName;
     QString outputPath;
     bool renamed = false;
-    QString placeError; // why the picture may not be saved where it would go
+    QString placeError; // why the output may not be saved where it would go
 
-    qint64 estimate = 0;  // estimateRenderBytes
-    bool skipped = false; // the run was stopped before this picture began
-    bool ok = false;      // rendered and encoded
-    QByteArray encoded;   // the output file's bytes
+    bool ok = false;    // rendered and encoded
+    QByteArray encoded; // the output file's bytes
+    OutputFormat format = OutputFormat::Jpg;
+    QSize size;
+    QList<RuleCheck> checks;
     QStringList errorLines;
     QString statusText;
 
-    qint64 heldBytes() const { return encoded.size(); }
-};
-
-struct BatchRun::Saved {
+    // What saving it did.
     bool written = false;
     QString saveErrorLine;
     UploadOutcome upload;
 };
 
+struct BatchRun::Work {
+    int index = 0;
+    QString source;
+    QString relative; // the source's folder below the folder it was added from
+    std::vector<Output> outputs;
+
+    qint64 estimate = 0;  // estimateRenderBytes
+    bool skipped = false; // the run was stopped before this picture began
+
+    qint64 heldBytes() const {
+        qint64 bytes = 0;
+        for (const Output& o : outputs)
+            bytes += o.encoded.size();
+        return bytes;
+    }
+    // Forgets what was made, before the picture is made again.
+    void reset() {
+        for (Output& o : outputs) {
+            o.ok = false;
+            o.encoded.clear();
+            o.size = {};
+            o.checks.clear();
+            o.errorLines.clear();
+            o.statusText.clear();
+        }
+    }
+};
+
 BatchRun::BatchRun(QStringList entries, OutputFormat format, OptionsProvider options, UploadHook upload,
                    int jobs, QObject* parent)
+    : BatchRun(
+          std::move(entries), format, [one = std::move(options)](int index, int) { return one(index); }, 1,
+          std::move(upload), jobs, parent) {}
+
+BatchRun::BatchRun(QStringList entries, OutputFormat format, ProfileOptionsProvider options, int profiles,
+                   UploadHook upload, int jobs, QObject* parent)
     : QObject(parent), entries_(std::move(entries)), format_(format), options_(std::move(options)),
-      upload_(std::move(upload)), jobs_(jobs > 0 ? jobs : defaultJobs()),
+      profiles_(std::max(1, profiles)), upload_(std::move(upload)), jobs_(jobs > 0 ? jobs : defaultJobs()),
       cancelled_(std::make_shared<std::atomic<bool>>(false)) {
     ahead_ = jobs_ * kAheadPerWorker;
     renderPool_.setMaxThreadCount(jobs_);
@@ -87,13 +123,23 @@ int BatchRun::defaultJobs() {
     return std::max(1, QThread::idealThreadCount());
 }
 
+void BatchRun::setRelativeFolders(QStringList folders) {
+    relative_ = std::move(folders);
+}
+
 bool BatchRun::start() {
     if (started_)
         return false;
     started_ = true;
-    if (!entries_.isEmpty() && !lockFolder(options_(0).OutputDir)) {
-        startError_ = kFolderInUse + QStringLiteral(": ") + printableName(options_(0).OutputDir);
-        return false;
+    if (!entries_.isEmpty()) {
+        for (int p = 0; p < profiles_; ++p) {
+            const QString folder = options_(0, p).OutputDir;
+            if (!lockFolder(folder)) {
+                startError_ = kFolderInUse + QStringLiteral(": ") + printableName(folder);
+                locks_.clear();
+                return false;
+            }
+        }
     }
     running_ = true;
     // The sources, under both the path they were listed by and the file they lead to: an
@@ -161,14 +207,27 @@ bool BatchRun::lockFolder(const QString& folder) {
     return true;
 }
 
+void BatchRun::takeOptions(Work& work) {
+    work.outputs.resize(size_t(profiles_));
+    qint64 estimate = 0;
+    for (int p = 0; p < profiles_; ++p) {
+        Output& o = work.outputs[size_t(p)];
+        o.options = options_(work.index, p);
+        o.format = o.options.format.value_or(format_);
+        // The profiles share the decoded picture, the largest part of the peak.
+        estimate = std::max(estimate, estimateRenderBytes(work.source, o.options.render));
+    }
+    work.estimate = estimate;
+}
+
 void BatchRun::startMore() {
     // Pictures are started in list order.
     while (!stopped_ && nextStart_ < count() && nextStart_ - done_ < ahead_ && heldBytes_ < kMostHeldBytes) {
         auto work = std::make_shared<Work>();
         work->index = nextStart_++;
         work->source = entries_[work->index];
-        work->options = options_(work->index);
-        work->estimate = estimateRenderBytes(work->source, work->options.render);
+        work->relative = relative_.value(work->index);
+        takeOptions(*work);
         waiting_.push_back(std::move(work));
     }
     // A free worker takes the first waiting picture that fits the memory budget; one that
@@ -187,41 +246,70 @@ void BatchRun::startMore() {
 void BatchRun::dispatch(std::shared_ptr<Work> work) {
     ++inFlight_;
     runningEstimate_ += work->estimate;
-    renderPool_.start([this, work, cancelled = cancelled_, format = format_] {
+    renderPool_.start([this, work, cancelled = cancelled_, decodes = decodes_, format = format_] {
         if (cancelled->load())
             work->skipped = true;
         else
-            renderOne(*work, format);
+            renderOne(*work, format, *decodes);
         QMetaObject::invokeMethod(
             this, [this, work] { rendered(work); }, Qt::QueuedConnection);
     });
 }
 
-void BatchRun::renderOne(Work& work, OutputFormat format) {
-    try {
-        RenderResult result = renderPicture(work.source, work.options.render);
-        work.errorLines = std::move(result.errorLines);
-        work.statusText = std::move(result.statusText);
-        if (!result.ok)
-            return;
-        EncodeOptions encode;
-        encode.format = format;
-        encode.quality = work.options.quality;
-        encode.maxKb = work.options.maxKb;
-        encode.minQuality = work.options.minQuality;
-        encode.metadata = work.options.metadata;
-        encode.sourcePath = work.source;
-        encode.tagSrgb = result.convertedToSrgb;
-        EncodedPicture encoded = encodePicture(result.image, encode);
-        work.encoded = std::move(encoded.bytes);
-        work.errorLines += encoded.notes;
-        // An encoder that gives nothing leaves a picture that cannot be saved.
-        work.ok = true;
-    } catch (const std::bad_alloc&) {
-        work.ok = false;
-        work.encoded.clear();
-        work.errorLines = QStringList{loadErrorLogLine(work.source, LoadError::OutOfMemory)};
-        work.statusText = loadErrorStatusText(LoadError::OutOfMemory);
+void BatchRun::renderOne(Work& work, OutputFormat, std::atomic<int>& decodes) {
+    // Outputs whose settings decode the picture alike share one decoding: a JPEG at the
+    // same reduction, any other picture always (it is decoded whole).
+    const PictureProbe probe = work.outputs.size() > 1 ? probePicture(work.source) : PictureProbe{};
+    auto decodeKey = [&](const RenderSettings& s) -> std::optional<int> {
+        if (work.outputs.size() == 1 || !probe.ok || (s.resize && !s.size))
+            return std::nullopt;
+        const std::optional<QSize> target = fitSize(probe.size, s);
+        if (!target)
+            return std::nullopt;
+        return probe.format == PictureFormat::Jpeg ? decodeScale(probe, *target) : 1;
+    };
+    std::map<int, DecodedPicture> shared;
+    for (Output& o : work.outputs) {
+        try {
+            RenderResult result;
+            const std::optional<int> key = decodeKey(o.options.render);
+            if (key) {
+                auto found = shared.find(*key);
+                if (found == shared.end()) {
+                    ++decodes;
+                    found = shared.emplace(*key, loadSource(work.source, o.options.render)).first;
+                }
+                result = renderPicture(work.source, found->second, o.options.render);
+            } else {
+                ++decodes;
+                result = renderPicture(work.source, o.options.render);
+            }
+            o.errorLines = std::move(result.errorLines);
+            o.statusText = std::move(result.statusText);
+            if (!result.ok)
+                continue;
+            EncodeOptions encode;
+            encode.format = o.format;
+            encode.quality = o.options.quality;
+            encode.maxKb = o.options.maxKb;
+            encode.minQuality = o.options.minQuality;
+            encode.metadata = o.options.metadata;
+            encode.sourcePath = work.source;
+            encode.tagSrgb = result.convertedToSrgb;
+            EncodedPicture encoded = encodePicture(result.image, encode);
+            o.encoded = std::move(encoded.bytes);
+            o.errorLines += encoded.notes;
+            o.size = result.image.size();
+            if (o.options.rules.any() && !o.encoded.isEmpty())
+                o.checks = checkOutput(o.options.rules, result.image, o.encoded.size(), o.format);
+            // An encoder that gives nothing leaves a picture that cannot be saved.
+            o.ok = true;
+        } catch (const std::bad_alloc&) {
+            o.ok = false;
+            o.encoded.clear();
+            o.errorLines = QStringList{loadErrorLogLine(work.source, LoadError::OutOfMemory)};
+            o.statusText = loadErrorStatusText(LoadError::OutOfMemory);
+        }
     }
 }
 
@@ -249,121 +337,163 @@ void BatchRun::saveNext() {
     heldBytes_ -= work->heldBytes();
 
     // The picture's turn: the settings in force now are the ones it is saved with.
-    PictureOptions now = options_(work->index);
-    if (!rendersAlike(now, work->options)) {
-        work->options = std::move(now);
-        work->ok = false;
-        work->encoded.clear();
-        work->errorLines.clear();
-        work->statusText.clear();
-        work->estimate = estimateRenderBytes(work->source, work->options.render);
+    bool again = false;
+    for (int p = 0; p < profiles_; ++p) {
+        Output& o = work->outputs[size_t(p)];
+        PictureOptions now = options_(work->index, p);
+        again = again || !rendersAlike(now, o.options);
+        o.options = std::move(now);
+        o.format = o.options.format.value_or(format_);
+    }
+    if (again) {
+        work->reset();
+        qint64 estimate = 0;
+        for (const Output& o : work->outputs)
+            estimate = std::max(estimate, estimateRenderBytes(work->source, o.options.render));
+        work->estimate = estimate;
         // First in line: the run waits for nothing else.
         waiting_.push_front(std::move(work));
         startMore();
         return;
     }
-    work->options = std::move(now);
     heldBytes_ += work->heldBytes();
 
     saving_ = true;
-    auto saved = std::make_shared<Saved>();
-    if (!work->ok || !placeOutput(*work)) {
-        // A picture that could not be made, or may not be saved where it would go, is not
-        // saved: nothing to do off this thread.
-        if (!work->placeError.isEmpty())
-            saved->saveErrorLine = saveErrorLine(work->source, work->placeError);
-        savedOne(std::move(work), std::move(saved));
+    bool anyToSave = false;
+    for (Output& o : work->outputs) {
+        if (o.ok && placeOutput(*work, o))
+            anyToSave = true;
+        else if (!o.placeError.isEmpty())
+            o.saveErrorLine = saveErrorLine(work->source, o.placeError);
+    }
+    if (!anyToSave) {
+        // Nothing that could be made may be saved: nothing to do off this thread.
+        savedOne(std::move(work));
         return;
     }
-    savePool_.start([this, work, saved] {
-        saveOne(*work, *saved, upload_, cancelled_);
+    savePool_.start([this, work] {
+        saveOne(*work, upload_, cancelled_);
         QMetaObject::invokeMethod(
-            this, [this, work, saved] { savedOne(work, saved); }, Qt::QueuedConnection);
+            this, [this, work] { savedOne(work); }, Qt::QueuedConnection);
     });
 }
 
-bool BatchRun::placeOutput(Work& work) {
-    const PictureOptions& o = work.options;
-    QString name = OutputName(work.index, work.source, o.renameOn, o.NamePrefix, format_);
-    QString key = outputKey(o.OutputDir, name);
+bool BatchRun::placeOutput(const Work& work, Output& output) {
+    const PictureOptions& o = output.options;
+    QString folder = o.OutputDir;
+    if (!work.relative.isEmpty()) {
+        folder += QLatin1Char('/') + work.relative;
+        if (!QDir().mkpath(folder)) {
+            output.placeError = printableName(folder) + QStringLiteral(": ") + writeErrorText(ENOENT);
+            return false;
+        }
+    }
+    const QString ext = outputExtension(output.format);
+    QString name;
+    if (!o.nameTemplate.isEmpty()) {
+        // Templates count the pictures from 1, as sellers do.
+        name = expandNameTemplate(o.nameTemplate, NameFields{work.source, work.index + 1, output.size,
+                                                             o.profileName, QDate::currentDate()}) +
+               ext;
+    } else {
+        name = OutputName(work.index, work.source, o.renameOn, o.NamePrefix, output.format);
+    }
+    QString key = outputKey(folder, name);
     if (sourceKeys_.contains(key)) {
-        work.placeError =
-            printableName(OutputPath(o.OutputDir, name)) + QStringLiteral(": ") + kWouldReplaceSource;
+        output.placeError =
+            printableName(OutputPath(folder, name)) + QStringLiteral(": ") + kWouldReplaceSource;
         return false;
     }
     if (usedKeys_.contains(key)) {
         // An earlier picture of this run has the name: "name_2.jpg", "name_3.jpg" …
-        const QString ext = outputExtension(format_);
         const QString stem = name.left(name.size() - ext.size());
         for (int n = 2;; ++n) {
             name = stem + QLatin1Char('_') + QString::number(n) + ext;
-            key = outputKey(o.OutputDir, name);
+            key = outputKey(folder, name);
             if (!usedKeys_.contains(key) && !sourceKeys_.contains(key))
                 break;
         }
-        work.renamed = true;
+        output.renamed = true;
     }
     if (!lockFolder(o.OutputDir)) {
-        work.placeError = printableName(o.OutputDir) + QStringLiteral(": ") + kFolderInUse;
+        output.placeError = printableName(o.OutputDir) + QStringLiteral(": ") + kFolderInUse;
         return false;
     }
     usedKeys_.insert(key);
-    work.outputName = name;
-    work.outputPath = OutputPath(o.OutputDir, name);
+    output.outputName = name;
+    output.outputPath = OutputPath(folder, name);
     return true;
 }
 
-void BatchRun::saveOne(const Work& work, Saved& saved, const UploadHook& upload,
-                       std::shared_ptr<std::atomic<bool>> cancelled) {
-    const QString why = work.encoded.isEmpty() ? QString() : writeWholeFile(work.outputPath, work.encoded);
-    if (work.encoded.isEmpty() || !why.isEmpty()) {
-        saved.saveErrorLine = saveErrorLine(work.source, why);
-        return;
-    }
-    saved.written = true;
-    if (!work.options.uploadOn)
-        return;
-    if (upload)
-        saved.upload = upload(UploadRequest{work.outputPath, work.outputName, work.options.target,
+void BatchRun::saveOne(Work& work, const UploadHook& upload, std::shared_ptr<std::atomic<bool>> cancelled) {
+    for (Output& o : work.outputs) {
+        if (!o.ok || o.outputPath.isEmpty())
+            continue;
+        const QString why = o.encoded.isEmpty() ? QString() : writeWholeFile(o.outputPath, o.encoded);
+        if (o.encoded.isEmpty() || !why.isEmpty()) {
+            o.saveErrorLine = saveErrorLine(work.source, why);
+            continue;
+        }
+        o.written = true;
+        if (!o.options.uploadOn)
+            continue;
+        if (upload)
+            o.upload = upload(UploadRequest{o.outputPath, o.outputName, o.options.target,
                                             [cancelled] { return cancelled->load(); }});
-    else
-        saved.upload.errorLines << printableName(work.source) + kUploadUnavailable;
+        else
+            o.upload.errorLines << printableName(work.source) + kUploadUnavailable;
+    }
 }
 
-void BatchRun::savedOne(std::shared_ptr<Work> work, std::shared_ptr<Saved> saved) {
+void BatchRun::savedOne(std::shared_ptr<Work> work) {
     heldBytes_ -= work->heldBytes();
-    PictureReport report;
-    report.index = work->index;
-    report.source = work->source;
-    report.outputPath = work->outputPath;
-    report.written = saved->written;
-    report.renamed = saved->written && work->renamed;
-    report.statusText = work->statusText;
-    report.errorLines = work->errorLines;
-    if (!saved->saveErrorLine.isEmpty())
-        report.errorLines << saved->saveErrorLine;
-    report.errorLines += saved->upload.errorLines;
-    report.uploadFailure = saved->upload.reason;
-    log_.errorLines += report.errorLines;
-    if (!saved->upload.url.isEmpty()) {
-        report.uploadedUrl = saved->upload.url;
-        log_.uploadedUrls.append(saved->upload.url);
-        log_.uploadSources.append(work->index);
+    QList<PictureReport> reports;
+    for (int p = 0; p < profiles_; ++p) {
+        const Output& o = work->outputs[size_t(p)];
+        PictureReport report;
+        report.index = work->index;
+        report.profile = p;
+        report.profileName = o.options.profileName;
+        report.source = work->source;
+        report.outputPath = o.outputPath;
+        report.size = o.size;
+        report.bytes = o.encoded.size();
+        report.format = o.format;
+        report.checks = o.checks;
+        report.written = o.written;
+        report.renamed = o.written && o.renamed;
+        report.statusText = o.statusText;
+        report.errorLines = o.errorLines;
+        if (!o.saveErrorLine.isEmpty())
+            report.errorLines << o.saveErrorLine;
+        report.errorLines += o.upload.errorLines;
+        report.uploadFailure = o.upload.reason;
+        log_.errorLines += report.errorLines;
+        if (!o.upload.url.isEmpty()) {
+            report.uploadedUrl = o.upload.url;
+            log_.uploadedUrls.append(o.upload.url);
+            log_.uploadSources.append(work->index);
+        }
+        if (report.renamed)
+            ++log_.renamed;
+        if (report.written && report.brokeRule())
+            ++log_.ruleBreaks;
+        if (report.written)
+            ++written_;
+        log_.reports.append(report);
+        reports.append(report);
     }
-    if (report.renamed)
-        ++log_.renamed;
-    log_.reports.append(report);
-    if (saved->written)
-        ++written_;
     ++done_;
     work.reset();
 
     // A stop asked for before this picture was reported ends the run here; one asked for
     // while it is being reported belongs to the next picture, which the user saw start.
     const bool stopNow = stopRequested_;
-    if (!report.statusText.isEmpty())
-        emit statusText(report.statusText);
-    emit pictureDone(report);
+    for (const PictureReport& report : std::as_const(reports)) {
+        if (!report.statusText.isEmpty())
+            emit statusText(report.statusText);
+        emit pictureDone(report);
+    }
     emit progress(done_, count());
     saving_ = false;
 

@@ -43,17 +43,32 @@ struct PictureOptions {
     OutputRules rules;
 };
 
-// What became of one picture, in list order.
+// What became of one picture (for one profile), in list order.
 struct PictureReport {
     int index = 0;
+    int profile = 0;     // the profile's position in the run; 0 in a run of one
+    QString profileName; // PictureOptions::profileName
     QString source;
     QString outputPath;
+    // The output as written: its size in pixels, its file's length and format, and the rules
+    // of its profile it was checked against.
+    QSize size;
+    qint64 bytes = 0;
+    OutputFormat format = OutputFormat::Jpg;
+    QList<RuleCheck> checks;
     bool written = false;
     bool renamed = false;   // saved under a name with "_2", "_3" … because an earlier picture had it
     QStringList errorLines; // this picture's lines, as they were added to the run log
     QString statusText;     // what the engine had to say on the status line, if anything
     QString uploadedUrl;    // the address recorded for it, if any
     QString uploadFailure;  // why its upload failed, in words; empty when it did not
+
+    bool brokeRule() const {
+        for (const RuleCheck& c : checks)
+            if (!c.met)
+                return true;
+        return false;
+    }
 };
 
 // What a run produced, kept by the run and handed over when it ends.
@@ -68,6 +83,8 @@ struct RunLog {
     QList<PictureReport> reports;
     // How many pictures were saved under a changed name (see PictureReport::renamed).
     int renamed = 0;
+    // How many outputs break a rule of their profile.
+    int ruleBreaks = 0;
 
     bool hadErrors() const { return !errorLines.isEmpty(); }
 };
@@ -129,9 +146,14 @@ public:
     bool wasStopped() const { return stopped_; }
     int count() const { return int(entries_.size()); }
     int done() const { return done_; }
+    // Outputs written, of count() x profiles().
     int writtenCount() const { return written_; }
     const QStringList& entries() const { return entries_; }
     int jobs() const { return jobs_; }
+    int profiles() const { return profiles_; }
+    // How many times a picture file was decoded (several profiles share one decoding where
+    // their sizes allow it).
+    int decodeCount() const { return decodes_->load(); }
 
     // What the run has produced so far; complete once finished() was sent.
     const RunLog& log() const { return log_; }
@@ -155,15 +177,12 @@ signals:
 
 private:
     struct Work;
-    struct Saved;
 
     void startMore();
     void dispatch(std::shared_ptr<Work> work);
     void rendered(std::shared_ptr<Work> work);
     void saveNext();
-    // Decides where the picture is saved; false with an error line when it may not be.
-    bool placeOutput(Work& work);
-    void savedOne(std::shared_ptr<Work> work, std::shared_ptr<Saved> saved);
+    void savedOne(std::shared_ptr<Work> work);
     void finishWhenIdle();
 
     QString outputKey(const QString& folder, const QString& name);
@@ -171,13 +190,18 @@ private:
     // Takes the folder's lock for the rest of the run; false when another run holds it.
     bool lockFolder(const QString& folder);
 
-    static void renderOne(Work& work, OutputFormat format);
-    static void saveOne(const Work& work, Saved& saved, const UploadHook& upload,
-                        std::shared_ptr<std::atomic<bool>> cancelled);
+    struct Output;
+    void takeOptions(Work& work);
+    bool placeOutput(const Work& work, Output& output);
+    static void renderOne(Work& work, OutputFormat format, std::atomic<int>& decodes);
+    static void saveOne(Work& work, const UploadHook& upload, std::shared_ptr<std::atomic<bool>> cancelled);
 
     const QStringList entries_;
+    QStringList relative_;
     const OutputFormat format_;
-    OptionsProvider options_;
+    ProfileOptionsProvider options_;
+    int profiles_ = 1;
+    std::shared_ptr<std::atomic<int>> decodes_ = std::make_shared<std::atomic<int>>(0);
     UploadHook upload_;
     int jobs_ = 1;
     int ahead_ = 1; // most pictures started and not yet saved

@@ -1,6 +1,7 @@
 #include "batch/run_completion.h"
 
 #include "batch/output_files.h"
+#include "batch/run_report.h"
 #include "core/seams.h"
 #include "shell/launchers.h"
 
@@ -12,6 +13,10 @@ const QString kTextEditor = QStringLiteral("\\system32\\notepad.exe");
 const QString kErrorsSavedTo = QStringLiteral("在处理过程中发生错误,这些错误已经保存到");
 const QString kViewLogNow = QStringLiteral("现在查看错误记录吗？");
 } // namespace
+
+QString viewRuleReportQuestion(int breaks) {
+    return QStringLiteral("有%1张图片不符合方案的要求。\r\n现在查看核对报告吗？").arg(breaks);
+}
 
 QString renamedNote(int renamed) {
     return QStringLiteral("其中%1张图片与前面的图片同名,已改名保存(文件名后加_2、_3…)。").arg(renamed);
@@ -34,6 +39,12 @@ CompletionResult CompleteRun(const CompletionOptions& o, const CompletionSeams& 
     result.message = o.uploadOn ? kDoneUploaded : kDoneSaved;
     if (o.renamed > 0)
         result.message += renamedNote(o.renamed);
+    if (o.runLog && hasRuleChecks(*o.runLog)) {
+        result.reportError = writeRuleReport(outputDir, *o.runLog);
+        result.reportWritten = result.reportError.isEmpty();
+        if (o.runLog->ruleBreaks > 0)
+            result.message += ruleBreaksNote(o.runLog->ruleBreaks);
+    }
 
     if (seams.restoreWindow)
         seams.restoreWindow();
@@ -46,6 +57,9 @@ CompletionResult CompleteRun(const CompletionOptions& o, const CompletionSeams& 
             RunWindowsProgram(*seams.launcher, kTextEditor, errorLogPath(outputDir));
         result.message += kDoneWithErrors;
     }
+    if (result.reportWritten && o.runLog->ruleBreaks > 0 && seams.dialogs &&
+        seams.dialogs->question(seams.parent, viewRuleReportQuestion(o.runLog->ruleBreaks)) && seams.launcher)
+        OpenWebPage(*seams.launcher, ruleReportPath(outputDir));
     return result;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "batch/batch_run.h"
 #include "batch/picurl_page.h"
 
 #include <QList>
@@ -28,6 +29,8 @@ struct CompletionResult {
     bool pageWritten = false;
     bool logWanted = false; // errors were recorded and bSaveErr is on
     QString logError;       // why ErrorLog.txt could not be written; empty when it was (or was not wanted)
+    bool reportWritten = false; // 核对报告.htm
+    QString reportError;        // why it could not be written
 };
 
 // What the end of a run needs to know, taken when the run has ended.
@@ -45,6 +48,10 @@ struct CompletionOptions {
     QList<UploadedPicture> uploads;
     // Pictures saved under a changed name because an earlier picture of the run had theirs.
     int renamed = 0;
+    // The run's outputs with the rules they were checked against: with any, 核对报告.htm is
+    // written into the output folder and outputs that break a rule are counted in the message
+    // (and the window offers to open the report).
+    const RunLog* runLog = nullptr;
 };
 
 // The end of a run, after the last picture or a stop: PicURL.htm for an upload run, the
@@ -60,6 +67,9 @@ inline const QString kErrorLogHeader = QStringLiteral("在本次操作过程中�
 inline const QString kDoneSaved = QStringLiteral("【提示】处理完毕！图片已保存到输出目录。");
 inline const QString kDoneUploaded = QStringLiteral("【提示】处理完毕！图片已保存到输出目录并上传到网络。");
 inline const QString kDoneWithErrors = QStringLiteral("请注意,在图片处理或上传过程中发生错误。");
+
+// "在N张图片中发现不符合方案要求的地方。现在查看核对报告吗？"
+QString viewRuleReportQuestion(int breaks);
 
 // "其中N张图片与前面的图片同名,已改名保存(文件名后加_2、_3…)。"
 QString renamedNote(int renamed);

@@ -95,7 +95,8 @@ std::optional<FitLayout> fitLayout(QSize source, const RenderSettings& settings)
     constexpr qint64 kMaxSide = std::numeric_limits<int>::max();
     if (width > kMaxSide || height > kMaxSide)
         return std::nullopt;
-    layout.canvas = QSize(width != 0 ? int(width) : shown.width(), height != 0 ? int(height) : shown.height());
+    layout.canvas =
+        QSize(width != 0 ? int(width) : shown.width(), height != 0 ? int(height) : shown.height());
     layout.place = QPoint(int(roundHalfEven((layout.canvas.width() - shown.width()) / 2.0)),
                           int(roundHalfEven((layout.canvas.height() - shown.height()) / 2.0)));
     return layout;
@@ -200,21 +201,30 @@ QImage fitKeepingAlpha(const QImage& decoded, QSize target) {
 
 } // namespace
 
+DecodedPicture loadSource(const QString& path, const RenderSettings& settings) {
+    if (settings.resize && !settings.size) {
+        DecodedPicture refused;
+        refused.error = LoadError::InvalidSize;
+        return refused;
+    }
+    return decodePictureFile(path, [&](QSize source) { return fitSize(source, settings).value_or(QSize()); });
+}
+
 LoadResult LoadAndFit(const QString& path, const RenderSettings& settings) {
+    return fitSource(loadSource(path, settings), settings);
+}
+
+LoadResult fitSource(const DecodedPicture& decoded, const RenderSettings& settings) {
     LoadResult result;
     if (settings.resize && !settings.size) {
         result.error = LoadError::InvalidSize;
         return result;
     }
-    std::optional<QSize> target;
-    const DecodedPicture decoded = decodePictureFile(path, [&](QSize source) {
-        target = fitSize(source, settings);
-        return target.value_or(QSize());
-    });
     if (decoded.error != LoadError::None) {
         result.error = decoded.error;
         return result;
     }
+    std::optional<QSize> target;
     result.sourceSize = decoded.sourceSize;
     result.profile = decoded.profile;
     const std::optional<FitLayout> layout = fitLayout(decoded.sourceSize, settings);

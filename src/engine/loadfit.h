@@ -2,6 +2,7 @@
 
 #include "engine/color_profile.h"
 #include "engine/load_error.h"
+#include "engine/picture_decoder.h"
 #include "engine/render_settings.h"
 
 #include <QImage>
@@ -73,6 +74,12 @@ bool keepsTransparency(const RenderSettings& settings);
 // (decodeScale), any other picture is box-averaged down as far as that still leaves twice
 // the target, then it is resampled with the Lanczos-3 filter to the exact size.
 LoadResult LoadAndFit(const QString& path, const RenderSettings& settings);
+
+// LoadAndFit's two halves, so that one decoding serves several settings: the picture decoded
+// as the settings need it (a JPEG at the reduction its fitted size allows; two settings whose
+// decodeScale agrees get the same pixels), and the fitting of such a decoding.
+DecodedPicture loadSource(const QString& path, const RenderSettings& settings);
+LoadResult fitSource(const DecodedPicture& decoded, const RenderSettings& settings);
 
 // The largest whole factor a picture of `decoded` pixels can be averaged down by while
 // staying at least twice `target` both ways; 1 when it cannot.

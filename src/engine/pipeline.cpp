@@ -8,8 +8,8 @@
 #include "engine/sharpen.h"
 
 #include <limits>
-#include <optional>
 #include <new>
+#include <optional>
 
 namespace mevo {
 
@@ -34,8 +34,8 @@ bool blurKeepingAlpha(QImage& surface, int radius) {
     return !surface.isNull();
 }
 
-RenderResult render(const QString& path, const RenderSettings& s) {
-    LoadResult loaded = LoadAndFit(path, s);
+RenderResult render(const QString& path, const DecodedPicture* source, const RenderSettings& s) {
+    LoadResult loaded = source ? fitSource(*source, s) : LoadAndFit(path, s);
     if (loaded.error != LoadError::None)
         return failed(path, loaded.error);
     QImage surface = std::move(loaded.image);
@@ -68,7 +68,8 @@ RenderResult render(const QString& path, const RenderSettings& s) {
         return failed(path, LoadError::OutOfMemory);
 
     // The canvas comes after the effects, so that its colour stays the one chosen.
-    if (const std::optional<FitLayout> layout = fitLayout(loaded.sourceSize, s); layout && layout->hasCanvas()) {
+    if (const std::optional<FitLayout> layout = fitLayout(loaded.sourceSize, s);
+        layout && layout->hasCanvas()) {
         surface = placeOnCanvas(surface, *layout, s.canvasColor);
         if (surface.isNull())
             return failed(path, LoadError::OutOfMemory);
@@ -88,7 +89,16 @@ RenderResult render(const QString& path, const RenderSettings& s) {
 
 RenderResult renderPicture(const QString& path, const RenderSettings& settings) {
     try {
-        return render(path, settings);
+        return render(path, nullptr, settings);
+    } catch (const std::bad_alloc&) {
+        return failed(path, LoadError::OutOfMemory);
+    }
+}
+
+RenderResult renderPicture(const QString& path, const DecodedPicture& source,
+                           const RenderSettings& settings) {
+    try {
+        return render(path, &source, settings);
     } catch (const std::bad_alloc&) {
         return failed(path, LoadError::OutOfMemory);
     }

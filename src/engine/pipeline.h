@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/picture_decoder.h"
 #include "engine/render_settings.h"
 
 #include <QImage>
@@ -30,12 +31,16 @@ struct RenderResult {
 // AdjustAmount within 16 bits), blur (BlurAmount not 0), rotation (RotateMode > 1), the
 // canvas (FitMode::Canvas), then border and watermarks, on the canvas when there is one.
 // A source's transparency is carried through every stage when keepsTransparency says so:
-// to the end with keepTransparency, else onto the canvas colour. A pure function of its arguments: safe to call on several
-// threads at once (fonts need a QGuiApplication to exist).
+// to the end with keepTransparency, else onto the canvas colour. A pure function of its arguments: safe to
+// call on several threads at once (fonts need a QGuiApplication to exist).
 //
 // The caller keeps what belongs to it: a run records the error lines in its log, a window
 // shows the status text and keeps the picture. A preview renders at its display width by
 // putting that width into the settings' size, and fits a turned picture into its pane itself.
 RenderResult renderPicture(const QString& path, const RenderSettings& settings);
+
+// The same from a picture decoded already (loadSource): several settings share one decoding.
+// `path` names the picture in error lines.
+RenderResult renderPicture(const QString& path, const DecodedPicture& source, const RenderSettings& settings);
 
 } // namespace mevo
