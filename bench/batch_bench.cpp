@@ -3,10 +3,14 @@
 //                             two workers: two workers should take at most 0.55 x the time of one
 //   BM_BatchRunOverhead       200 pictures of 8 x 8: what handing a picture from worker to saver
 //                             to the owning thread costs (well under a millisecond)
+//   BM_ThreeProfiles/0, /1    the 24 photos made for three profiles (800 x 800 white canvas,
+//                             750 wide, 220 wide): /1 one run over the three profiles (one decode
+//                             a photo where the sizes allow it), /0 three runs of one profile each
 // The pictures are made in a temporary folder when the benchmark starts.
 
 #include "batch/batch_run.h"
 
+#include <QDir>
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QImage>
@@ -91,6 +95,59 @@ void BM_BatchRunOverhead(benchmark::State& state) {
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_BatchRunOverhead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+PictureOptions profileOptions(int profile, const QString& out) {
+    PictureOptions options;
+    options.OutputDir = out;
+    options.NamePrefix = QStringLiteral("R8P_");
+    options.quality = 90;
+    switch (profile) {
+    case 0:
+        options.render.size = TargetSize{800, 800};
+        options.render.fit = FitMode::Canvas;
+        options.profileName = QStringLiteral("main");
+        break;
+    case 1:
+        options.render.size = TargetSize{750, 0};
+        options.profileName = QStringLiteral("detail");
+        break;
+    default:
+        options.render.size = TargetSize{220, 0};
+        options.profileName = QStringLiteral("thumb");
+        break;
+    }
+    options.OutputDir = out + QLatin1Char('/') + options.profileName;
+    QDir().mkpath(options.OutputDir);
+    return options;
+}
+
+void runProfiles(const QStringList& entries, const QList<int>& which, const QString& out) {
+    BatchRun run(
+        entries, OutputFormat::Jpg, [&](int, int p) { return profileOptions(which[p], out); }, int(which.size()));
+    QEventLoop loop;
+    QObject::connect(&run, &BatchRun::finished, &loop, &QEventLoop::quit);
+    run.start();
+    loop.exec();
+    if (run.writtenCount() != entries.size() * which.size())
+        qFatal("the run wrote %d of %d outputs", run.writtenCount(), int(entries.size() * which.size()));
+}
+
+void BM_ThreeProfiles(benchmark::State& state) {
+    const QStringList& photos = pictures().photos;
+    const bool together = state.range(0) != 0;
+    for (auto _ : state) {
+        QTemporaryDir out;
+        if (together) {
+            runProfiles(photos, {0, 1, 2}, out.path());
+        } else {
+            for (int p = 0; p < 3; ++p)
+                runProfiles(photos, {p}, out.path());
+        }
+    }
+    state.counters["photos/s"] =
+        benchmark::Counter(double(photos.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ThreeProfiles)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3);
 
 } // namespace
 
