@@ -2,6 +2,7 @@
 
 #include "app/frm_option.h"
 #include "app/frm_output.h"
+#include "app/frm_profiles.h"
 #include "app/picture_box.h"
 #include "app/run_controller.h"
 #include "batch/run_completion.h"
@@ -25,6 +26,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -361,6 +363,7 @@ void frmMain::createMenus() {
     }
     mTOption = item(mT, "mTOption", QStringLiteral("选项..."), QKeySequence(Qt::CTRL | Qt::Key_O));
     mTOutput = item(mT, "mTOutput", QStringLiteral("输出设置…"));
+    mTProfiles = item(mT, "mTProfiles", QStringLiteral("输出方案…"));
 
     mP = menu(bar, "mP", QStringLiteral("效果(&P)"));
     mPO1 = item(mP, "mPO1", QStringLiteral("复古(暗黄)"));
@@ -420,6 +423,7 @@ void frmMain::createMenus() {
     connect(mAbout, &QAction::triggered, this, &frmMain::showVersionBox);
     connect(mTOption, &QAction::triggered, this, &frmMain::showOptions);
     connect(mTOutput, &QAction::triggered, this, &frmMain::showOutputSettings);
+    connect(mTProfiles, &QAction::triggered, this, &frmMain::showProfiles);
 }
 
 void frmMain::colourPass() {
@@ -554,37 +558,121 @@ QString frmMain::makerBase() const {
 }
 
 RenderSettings frmMain::renderSettings() const {
+    return profileRenderSettings(currentProfile());
+}
+
+Profile frmMain::currentProfile() const {
     const AppState& s = ctx_.state;
-    RenderSettings r;
-    r.resize = chkResize->isChecked();
-    r.size = parseTargetSize(txtW->text(), txtH->text());
-    r.ColorMode = s.ColorMode;
-    r.AdjustAmount = s.AdjustAmount;
-    r.BlurAmount = s.BlurAmount;
-    r.RotateMode = s.RotateMode;
-    r.textPosition = markPositionFromIndex(cmbPos->currentIndex());
-    r.imagePosition = markPositionFromIndex(cmbPosImg->currentIndex());
-    r.BorderImagePath = s.BorderImagePath;
-    r.MarkImagePath = s.MarkImagePath;
-    r.imageMarkOn = chkInfoImg->isChecked();
-    r.textMarkOn = chkInfoTxt->isChecked();
-    r.textMarkStyle.Text = s.TextMarkStyle.Text;
-    r.textMarkStyle.Size = s.TextMarkStyle.Size;
-    r.textMarkStyle.Color = static_cast<std::uint32_t>(s.TextMarkStyle.Color);
-    r.textMarkStyle.Font = s.TextMarkStyle.Font;
-    // The output settings' share: the preview shows what a run writes.
-    PictureOptions output;
-    output.render = r;
-    applyOutputSettings(
-        outputSettings,
-        runFormat(outputSettings, outputFormatFromText(cmbEncode->currentText()).value_or(OutputFormat::Jpg)),
-        output);
-    r = output.render;
-    r.TextMarkX = s.TextMarkX;
-    r.TextMarkY = s.TextMarkY;
-    r.ImageMarkX = s.ImageMarkX;
-    r.ImageMarkY = s.ImageMarkY;
-    return r;
+    Profile p;
+    p.resize = chkResize->isChecked();
+    p.size = parseTargetSize(txtW->text(), txtH->text());
+    p.colorMode = s.ColorMode;
+    p.adjustAmount = s.AdjustAmount;
+    p.blurAmount = s.BlurAmount;
+    p.rotateMode = s.RotateMode;
+    p.borderPath = s.BorderImagePath;
+    p.textMarkOn = chkInfoTxt->isChecked();
+    p.textMark = {s.TextMarkStyle.Text, s.TextMarkStyle.Size,
+                  static_cast<std::uint32_t>(s.TextMarkStyle.Color), s.TextMarkStyle.Font};
+    p.textPosition = cmbPos->currentIndex();
+    p.textX = s.TextMarkX;
+    p.textY = s.TextMarkY;
+    p.imageMarkOn = chkInfoImg->isChecked();
+    p.markPath = s.MarkImagePath;
+    p.imagePosition = cmbPosImg->currentIndex();
+    p.markX = s.ImageMarkX;
+    p.markY = s.ImageMarkY;
+    p.output = outputSettings;
+    p.listed = outputFormatFromText(cmbEncode->currentText()).value_or(OutputFormat::Jpg);
+    p.quality = s.iJPGQ;
+    p.renameOn = chkRM->isChecked();
+    p.prefix = txtFileName->text();
+    return p;
+}
+
+QStringList frmMain::applyProfile(const Profile& p) {
+    AppState& s = ctx_.state;
+    QStringList leftOut;
+    // The switches' and lists' own handlers would ask for a text or a picture, or move the
+    // positions; the preview is told once everything is in place.
+    const QSignalBlocker quietText(chkInfoTxt), quietImage(chkInfoImg), quietPos(cmbPos),
+        quietPosImg(cmbPosImg), quietBorder(cmbBK), quietEncode(cmbEncode);
+
+    chkResize->setChecked(p.resize);
+    txtW->setEnabled(p.resize);
+    txtH->setEnabled(p.resize);
+    if (p.size) {
+        txtW->setText(QString::number(p.size->width));
+        txtH->setText(QString::number(p.size->height));
+    }
+    s.ColorMode = p.colorMode;
+    s.AdjustAmount = p.adjustAmount;
+    s.BlurAmount = p.blurAmount;
+    s.RotateMode = p.rotateMode;
+
+    int border = 0;
+    if (!p.borderPath.isEmpty() && !QFileInfo(p.borderPath).isFile()) {
+        leftOut << QStringLiteral("边框图片不存在: %1").arg(p.borderPath);
+    } else if (!p.borderPath.isEmpty()) {
+        border = cmbBK->findData(p.borderPath);
+        if (border <= 0) {
+            // A border from elsewhere joins the list, before "下载更多边框...".
+            border = cmbBK->count() - 1;
+            cmbBK->insertItem(border, QFileInfo(p.borderPath).completeBaseName(), p.borderPath);
+        }
+    }
+    cmbBK->setCurrentIndex(border);
+    s.BorderImagePath = border > 0 ? cmbBK->itemData(border).toString() : QString();
+
+    s.TextMarkStyle = {p.textMark.Text, p.textMark.Size, static_cast<std::int32_t>(p.textMark.Color),
+                       p.textMark.Font};
+    chkInfoTxt->setChecked(p.textMarkOn);
+    cmbPos->setCurrentIndex(p.textPosition);
+    s.TextMarkX = p.textX;
+    s.TextMarkY = p.textY;
+
+    s.MarkImagePath = p.markPath;
+    if (!p.markPath.isEmpty() && !QFileInfo(p.markPath).isFile()) {
+        if (p.imageMarkOn)
+            leftOut << QStringLiteral("水印图片不存在: %1").arg(p.markPath);
+        s.MarkImagePath.clear();
+    }
+    chkInfoImg->setChecked(p.imageMarkOn && !s.MarkImagePath.isEmpty());
+    cmbPosImg->setCurrentIndex(p.imagePosition);
+    s.ImageMarkX = p.markX;
+    s.ImageMarkY = p.markY;
+
+    outputSettings = p.output;
+    cmbEncode->setCurrentIndex(p.listed == OutputFormat::Bmp ? 1 : 0);
+    s.iJPGQ = static_cast<std::uint8_t>(std::clamp(p.quality, kMinJpegQuality, kMaxJpegQuality));
+    chkRM->setChecked(p.renameOn);
+    txtFileName->setEnabled(p.renameOn);
+    txtFileName->setText(p.prefix);
+    s.NamePrefix = p.prefix;
+
+    // Stored as the text watermark dialog, the options window and "输出设置…" store them.
+    SettingsStore& st = ctx_.settings;
+    st.setText(Setting::sText, s.TextMarkStyle.Text);
+    st.setWhole(Setting::iSize, s.TextMarkStyle.Size);
+    st.setText(Setting::sFont, s.TextMarkStyle.Font);
+    st.setWhole(Setting::iJPGQ, s.iJPGQ);
+    writeOutputSettings(st, outputSettings);
+
+    if (preview)
+        preview->settingsLoaded();
+    return leftOut;
+}
+
+QString frmMain::profilesFolder() const {
+    return QFileInfo(ctx_.settings.filePath()).path() + QStringLiteral("/profiles");
+}
+
+void frmMain::showProfiles() {
+    frmProfiles dlg(ProfilesContext{profilesFolder(), programFolder(), ctx_.seams.dialogs,
+                                    [this] { return currentProfile(); },
+                                    [this](const Profile& p) { return applyProfile(p); }},
+                    this);
+    dlg.exec();
 }
 
 QString frmMain::statusLineText(const QString& text) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "batch/output_settings.h"
+#include "batch/profile.h"
 #include "core/app_state.h"
 #include "core/hosted_space.h"
 #include "core/seams.h"
@@ -67,6 +68,19 @@ public:
     void showVersionBox();
     void showOptions();
     void showOutputSettings();
+    // "输出方案…": the profiles window over profilesFolder().
+    void showProfiles();
+    // Where the profiles window keeps the profiles: "profiles" beside the settings file.
+    QString profilesFolder() const;
+
+    // The window's settings as one profile (without a name): the controls, what AppState
+    // keeps of the effect menu and the watermarks, the quality and the output settings.
+    Profile currentProfile() const;
+    // Puts a profile into the controls, AppState and the output settings, and stores the
+    // settings their own dialogs store (the text watermark, the quality, "输出设置…"). A
+    // border or watermark picture that is missing is left out; returns what was left out,
+    // one line each.
+    QStringList applyProfile(const Profile& profile);
     // Skin menu click with the item's index (the skin number).
     void mSkin_Click(int index);
     // Border list click: the preview's controller chooses the border.
@@ -175,6 +189,7 @@ public:
     QMap<int, QAction*> mSkin; // by skin number
     QAction* mTOption = nullptr;
     QAction* mTOutput = nullptr;
+    QAction* mTProfiles = nullptr;
     QMenu* mP = nullptr;
     QAction* mPO1 = nullptr;
     QAction* mPO2 = nullptr;

@@ -1,11 +1,13 @@
 #include "app/frm_output.h"
 
+#include "batch/name_template.h"
 #include "core/settings_store.h"
 #include "look/button_painter.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +15,7 @@
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <tuple>
 
 namespace mevo {
 
@@ -30,6 +33,28 @@ const QStringList kSharpen = {QStringLiteral("不锐化"), QStringLiteral("轻�
                               QStringLiteral("强")};
 constexpr OutputFormat kFormatOrder[] = {OutputFormat::Jpg, OutputFormat::Bmp, OutputFormat::Webp,
                                          OutputFormat::Png};
+
+const QString kTemplateHelp =
+    QStringLiteral("{name} 原文件名  {sku} 货号(文件名中第一个_或-之前)  {n} 序号(从1起)  {n:3} 三位序号  "
+                   "{w} {h} 宽高  {profile} 方案名  {date} 日期");
+// What the size boxes of a rule show while the rule is off.
+constexpr int kRuleSideShown = 800;
+
+QCheckBox* check(QWidget* parent, const char* name, const QString& text) {
+    auto* c = new QCheckBox(text, parent);
+    c->setObjectName(QLatin1String(name));
+    return c;
+}
+
+QHBoxLayout* sizeRow(QSpinBox* width, QSpinBox* height) {
+    auto* row = new QHBoxLayout;
+    row->addWidget(width);
+    row->addWidget(new QLabel(QStringLiteral("×")));
+    row->addWidget(height);
+    row->addWidget(new QLabel(QStringLiteral("像素")));
+    row->addStretch();
+    return row;
+}
 
 QComboBox* list(QWidget* parent, const char* name, const QStringList& items) {
     auto* c = new QComboBox(parent);
@@ -70,6 +95,43 @@ frmOutput::frmOutput(OutputSettings& output, SettingsStore& settings, QWidget* p
     spnMinQuality = number(this, "spnMinQuality", kMinJpegQuality, kMaxJpegQuality);
     cmbMetadata = list(this, "cmbMetadata", kMetadata);
     cmbSharpen = list(this, "cmbSharpen", kSharpen);
+    txtNameTemplate = new QLineEdit(this);
+    txtNameTemplate->setObjectName(QStringLiteral("txtNameTemplate"));
+    txtNameTemplate->setPlaceholderText(QStringLiteral("空白: 按主窗口的改名设置"));
+    txtNameTemplate->setToolTip(kTemplateHelp);
+    lblTemplateProblem = new QLabel(kTemplateHelp, this);
+    lblTemplateProblem->setObjectName(QStringLiteral("lblTemplateProblem"));
+    lblTemplateProblem->setWordWrap(true);
+
+    auto* rules = new QGroupBox(QStringLiteral("平台规则(处理后逐张核对)"), this);
+    rules->setObjectName(QStringLiteral("grpRules"));
+    chkRuleMin = check(rules, "chkRuleMin", QStringLiteral("最小尺寸"));
+    spnRuleMinW = number(rules, "spnRuleMinW", 1, kLargestRuleSide);
+    spnRuleMinH = number(rules, "spnRuleMinH", 1, kLargestRuleSide);
+    chkRuleMax = check(rules, "chkRuleMax", QStringLiteral("最大尺寸"));
+    spnRuleMaxW = number(rules, "spnRuleMaxW", 1, kLargestRuleSide);
+    spnRuleMaxH = number(rules, "spnRuleMaxH", 1, kLargestRuleSide);
+    chkRuleSquare = check(rules, "chkRuleSquare", QStringLiteral("必须是方图"));
+    spnRuleMaxKb = number(rules, "spnRuleMaxKb", 0, 1000000, QStringLiteral("不限制"));
+    spnRuleMaxKb->setSuffix(QStringLiteral(" KB"));
+    const char* formatNames[] = {"chkRuleJpg", "chkRuleBmp", "chkRuleWebp", "chkRulePng"};
+    const QString formatTexts[] = {QStringLiteral("JPG"), QStringLiteral("BMP"), QStringLiteral("WebP"),
+                                   QStringLiteral("PNG")};
+    for (int k = 0; k < 4; ++k)
+        chkRuleFormat[k] = check(rules, formatNames[k], formatTexts[k]);
+    chkRuleWhite = check(rules, "chkRuleWhite", QStringLiteral("白底(图片边缘以近白色为主)"));
+    auto* ruleForm = new QFormLayout(rules);
+    ruleForm->addRow(chkRuleMin, sizeRow(spnRuleMinW, spnRuleMinH));
+    ruleForm->addRow(chkRuleMax, sizeRow(spnRuleMaxW, spnRuleMaxH));
+    ruleForm->addRow(QString(), chkRuleSquare);
+    ruleForm->addRow(QStringLiteral("文件大小不超过:"), spnRuleMaxKb);
+    auto* formats = new QHBoxLayout;
+    for (QCheckBox* c : chkRuleFormat)
+        formats->addWidget(c);
+    formats->addStretch();
+    ruleForm->addRow(QStringLiteral("允许的格式:"), formats);
+    ruleForm->addRow(QString(), chkRuleWhite);
+
     cmdOK = new QPushButton(QStringLiteral("确定"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
     cmdOK->setDefault(true);
@@ -86,12 +148,15 @@ frmOutput::frmOutput(OutputSettings& output, SettingsStore& settings, QWidget* p
     form->addRow(QStringLiteral("最低质量:"), spnMinQuality);
     form->addRow(QStringLiteral("照片信息(EXIF等):"), cmbMetadata);
     form->addRow(QStringLiteral("缩小后锐化:"), cmbSharpen);
+    form->addRow(QStringLiteral("文件名模板:"), txtNameTemplate);
+    form->addRow(QString(), lblTemplateProblem);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     buttons->addWidget(cmdOK);
     buttons->addWidget(cmdNO);
     auto* all = new QVBoxLayout(this);
     all->addLayout(form);
+    all->addWidget(rules);
     all->addSpacing(6);
     all->addLayout(buttons);
     setFixedSize(sizeHint());
@@ -101,6 +166,13 @@ frmOutput::frmOutput(OutputSettings& output, SettingsStore& settings, QWidget* p
     connect(cmbFit, &QComboBox::currentIndexChanged, this,
             [this](int index) { txtCanvas->setEnabled(index == int(FitMode::Canvas)); });
     connect(spnMaxKb, &QSpinBox::valueChanged, this, [this](int kb) { spnMinQuality->setEnabled(kb > 0); });
+    connect(txtNameTemplate, &QLineEdit::textChanged, this, &frmOutput::checkTemplate);
+    for (auto [box, spins] : {std::pair{chkRuleMin, std::pair{spnRuleMinW, spnRuleMinH}},
+                              std::pair{chkRuleMax, std::pair{spnRuleMaxW, spnRuleMaxH}}})
+        connect(box, &QCheckBox::toggled, this, [spins = spins](bool on) {
+            spins.first->setEnabled(on);
+            spins.second->setEnabled(on);
+        });
 
     InstallButtonPainter(this);
     showSettings(output_);
@@ -126,6 +198,29 @@ void frmOutput::showSettings(const OutputSettings& o) {
     spnMinQuality->setEnabled(o.maxKb > 0);
     cmbMetadata->setCurrentIndex(int(o.metadata));
     cmbSharpen->setCurrentIndex(int(o.sharpen));
+    txtNameTemplate->setText(o.nameTemplate);
+    checkTemplate();
+    const OutputRules& r = o.rules;
+    for (auto [box, spinW, spinH, size] : {std::tuple{chkRuleMin, spnRuleMinW, spnRuleMinH, r.minSize},
+                                           std::tuple{chkRuleMax, spnRuleMaxW, spnRuleMaxH, r.maxSize}}) {
+        box->setChecked(size.has_value());
+        spinW->setValue(size ? size->width() : kRuleSideShown);
+        spinH->setValue(size ? size->height() : kRuleSideShown);
+        spinW->setEnabled(size.has_value());
+        spinH->setEnabled(size.has_value());
+    }
+    chkRuleSquare->setChecked(r.square);
+    spnRuleMaxKb->setValue(r.maxKb);
+    for (int k = 0; k < 4; ++k)
+        chkRuleFormat[k]->setChecked(r.formats.contains(kFormatOrder[k]));
+    chkRuleWhite->setChecked(r.whiteBackground);
+}
+
+void frmOutput::checkTemplate() {
+    const QString problem = nameTemplateProblem(txtNameTemplate->text());
+    lblTemplateProblem->setText(problem.isEmpty() ? kTemplateHelp : problem);
+    lblTemplateProblem->setStyleSheet(problem.isEmpty() ? QString() : QStringLiteral("color: #C00000;"));
+    cmdOK->setEnabled(problem.isEmpty());
 }
 
 OutputSettings frmOutput::chosen() const {
@@ -141,6 +236,21 @@ OutputSettings frmOutput::chosen() const {
     o.minQuality = spnMinQuality->value();
     o.metadata = MetadataMode(cmbMetadata->currentIndex());
     o.sharpen = Sharpen(cmbSharpen->currentIndex());
+    o.nameTemplate = txtNameTemplate->text();
+    // What the window does not show is kept as it was.
+    o.rules = output_.rules;
+    OutputRules& r = o.rules;
+    r.minSize = chkRuleMin->isChecked() ? std::optional(QSize(spnRuleMinW->value(), spnRuleMinH->value()))
+                                        : std::nullopt;
+    r.maxSize = chkRuleMax->isChecked() ? std::optional(QSize(spnRuleMaxW->value(), spnRuleMaxH->value()))
+                                        : std::nullopt;
+    r.square = chkRuleSquare->isChecked();
+    r.maxKb = spnRuleMaxKb->value();
+    r.formats.clear();
+    for (int k = 0; k < 4; ++k)
+        if (chkRuleFormat[k]->isChecked())
+            r.formats << kFormatOrder[k];
+    r.whiteBackground = chkRuleWhite->isChecked();
     return o;
 }
 

@@ -1,6 +1,7 @@
 #include "app/frm_main.h"
 #include "app/qt_seams.h"
 #include "app/single_instance.h"
+#include "batch/profile.h"
 #include "core/hosted_space.h"
 #include "core/program_folder.h"
 #include "core/secret_store.h"
@@ -36,6 +37,7 @@ int main(int argc, char** argv) {
     }
 
     mevo::ensureProgramFolder();
+    mevo::installExampleProfiles(mevo::profileFolder(), mevo::exampleProfileFolder());
     mevo::SettingsStore settings;
     mevo::SecretStore secrets;
     mevo::AppState state;

@@ -1,9 +1,12 @@
 #include "batch/output_settings.h"
 
+#include "core/rounding.h"
 #include "core/settings_store.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <utility>
 
 namespace mevo {
@@ -81,6 +84,77 @@ std::optional<QRgb> colorFromText(const QString& text) {
     return 0xFF000000 | m.captured(1).toUInt(nullptr, 16);
 }
 
+QString sizeText(QSize size) {
+    return QStringLiteral("%1x%2").arg(size.width()).arg(size.height());
+}
+
+std::optional<QSize> sizeFromText(const QString& text) {
+    static const QRegularExpression wxh(QStringLiteral("^\\s*(\\d+)\\s*[xX\u00D7]\\s*(\\d+)\\s*$"));
+    const auto m = wxh.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    bool okW = false, okH = false;
+    const qint64 w = m.captured(1).toLongLong(&okW);
+    const qint64 h = m.captured(2).toLongLong(&okH);
+    if (!okW || !okH || w < 1 || h < 1 || w > kLargestRuleSide || h > kLargestRuleSide)
+        return std::nullopt;
+    return QSize(int(w), int(h));
+}
+
+QString formatListText(const QList<OutputFormat>& formats) {
+    QStringList texts;
+    for (const OutputFormat f : formats)
+        texts << formatText(f);
+    return texts.join(QLatin1Char(','));
+}
+
+std::optional<QList<OutputFormat>> formatListFromText(const QString& text) {
+    QList<OutputFormat> formats;
+    if (text.trimmed().isEmpty())
+        return formats;
+    for (const QString& part : text.split(QLatin1Char(','))) {
+        const auto f = formatFromText(part);
+        if (!f)
+            return std::nullopt;
+        if (!formats.contains(*f))
+            formats << *f;
+    }
+    return formats;
+}
+
+int whiteSharePercent(double share) {
+    return int(std::lround(std::clamp(share, 0.01, 1.0) * 100));
+}
+
+OutputRules readOutputRules(const SettingsStore& s) {
+    OutputRules r;
+    r.minSize = sizeFromText(s.text(Setting::sRuleMin));
+    r.maxSize = sizeFromText(s.text(Setting::sRuleMax));
+    r.square = s.flag(Setting::bRuleSquare);
+    r.maxKb = int(s.whole(Setting::iRuleMaxKB));
+    r.formats = formatListFromText(s.text(Setting::sRuleFormats)).value_or(QList<OutputFormat>{});
+    r.whiteBackground = s.flag(Setting::bRuleWhiteBg);
+    const int share = int(s.whole(Setting::iRuleWhiteShare));
+    r.whiteShare = share > 0 ? share / 100.0 : r.whiteShare;
+    // 0 is a level (every pixel counts as white): a text that does not read is the default.
+    const SettingSpec& level = settingSpec(Setting::iRuleWhiteLevel);
+    r.whiteLevel = int(
+        textToWhole(s.text(Setting::iRuleWhiteLevel), level.minimum, level.maximum).value_or(r.whiteLevel));
+    return r;
+}
+
+bool writeOutputRules(SettingsStore& s, const OutputRules& r) {
+    bool ok = s.setText(Setting::sRuleMin, r.minSize ? sizeText(*r.minSize) : QString());
+    ok = s.setText(Setting::sRuleMax, r.maxSize ? sizeText(*r.maxSize) : QString()) && ok;
+    ok = s.setFlag(Setting::bRuleSquare, r.square) && ok;
+    ok = s.setWhole(Setting::iRuleMaxKB, r.maxKb) && ok;
+    ok = s.setText(Setting::sRuleFormats, formatListText(r.formats)) && ok;
+    ok = s.setFlag(Setting::bRuleWhiteBg, r.whiteBackground) && ok;
+    ok = s.setWhole(Setting::iRuleWhiteShare, whiteSharePercent(r.whiteShare)) && ok;
+    ok = s.setWhole(Setting::iRuleWhiteLevel, r.whiteLevel) && ok;
+    return ok;
+}
+
 OutputSettings readOutputSettings(const SettingsStore& s) {
     OutputSettings o;
     o.fit = fitModeFromText(s.text(Setting::sFit)).value_or(o.fit);
@@ -96,6 +170,8 @@ OutputSettings readOutputSettings(const SettingsStore& s) {
     o.minQuality = floor > 0 ? floor : o.minQuality;
     o.metadata = metadataFromText(s.text(Setting::sMetadata)).value_or(o.metadata);
     o.sharpen = sharpenFromText(s.text(Setting::sSharpen)).value_or(o.sharpen);
+    o.nameTemplate = s.text(Setting::sNameTemplate);
+    o.rules = readOutputRules(s);
     return o;
 }
 
@@ -109,6 +185,8 @@ bool writeOutputSettings(SettingsStore& s, const OutputSettings& o) {
     ok = s.setWhole(Setting::iMinQuality, o.minQuality) && ok;
     ok = s.setText(Setting::sMetadata, metadataText(o.metadata)) && ok;
     ok = s.setText(Setting::sSharpen, sharpenText(o.sharpen)) && ok;
+    ok = s.setText(Setting::sNameTemplate, o.nameTemplate) && ok;
+    ok = writeOutputRules(s, o.rules) && ok;
     return ok;
 }
 
@@ -127,6 +205,8 @@ void applyOutputSettings(const OutputSettings& o, OutputFormat format, PictureOp
     options.maxKb = o.maxKb;
     options.minQuality = o.minQuality;
     options.metadata = o.metadata;
+    options.nameTemplate = o.nameTemplate;
+    options.rules = o.rules;
 }
 
 } // namespace mevo

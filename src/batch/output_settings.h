@@ -1,10 +1,13 @@
 #pragma once
 
 #include "batch/batch_run.h"
+#include "batch/output_rules.h"
 #include "engine/output_encoder.h"
 #include "engine/render_settings.h"
 
+#include <QList>
 #include <QRgb>
+#include <QSize>
 #include <QString>
 #include <optional>
 
@@ -26,6 +29,10 @@ struct OutputSettings {
     int minQuality = 60;
     MetadataMode metadata = MetadataMode::Strip;
     Sharpen sharpen = Sharpen::Off;
+    // Names from this template (name_template.h) instead of the renaming box; empty: the box.
+    QString nameTemplate;
+    // What the marketplace asks of every output; checked after the run.
+    OutputRules rules;
 
     bool operator==(const OutputSettings&) const = default;
 };
@@ -36,8 +43,8 @@ OutputSettings readOutputSettings(const SettingsStore& settings);
 bool writeOutputSettings(SettingsStore& settings, const OutputSettings& output);
 
 // Puts the settings into one picture's options: the render settings' fit, canvas, sharpening
-// and watermark size, and the encoder's cap and metadata. The format is the run's (see
-// runFormat); a PNG output without a canvas keeps the source's transparency.
+// and watermark size, the encoder's cap and metadata, the name template and the rules. The format is the
+// run's (see runFormat); a PNG output without a canvas keeps the source's transparency.
 void applyOutputSettings(const OutputSettings& output, OutputFormat format, PictureOptions& options);
 // The run's format: the settings' override, else the one of the main window's list.
 OutputFormat runFormat(const OutputSettings& output, OutputFormat listed);
@@ -55,5 +62,22 @@ std::optional<OutputFormat> formatFromText(const QString& text);
 // "#RRGGBB" (the "#" may be left out).
 QString colorText(QRgb color);
 std::optional<QRgb> colorFromText(const QString& text);
+// The rules' sizes have sides from 1 to this.
+inline constexpr int kLargestRuleSide = 1000000;
+// The white background's share as the whole percent it is stored as (1 to 100).
+int whiteSharePercent(double share);
+// "800x600" ("X" and "×" too, blanks around the numbers allowed), each side a whole number
+// from 1 to 1000000.
+QString sizeText(QSize size);
+std::optional<QSize> sizeFromText(const QString& text);
+// "jpg,png": formats by their texts, separated by commas (blanks allowed); nothing when one
+// of them names no format. An empty text is the empty list.
+QString formatListText(const QList<OutputFormat>& formats);
+std::optional<QList<OutputFormat>> formatListFromText(const QString& text);
+
+// The rules as stored (the [Job] keys sRuleMin ... iRuleWhiteLevel); a stored text that names
+// nothing reads as no rule.
+OutputRules readOutputRules(const SettingsStore& settings);
+bool writeOutputRules(SettingsStore& settings, const OutputRules& rules);
 
 } // namespace mevo

@@ -1,10 +1,9 @@
 #pragma once
 
-#include "batch/output_name.h"
-#include "batch/output_settings.h"
+#include "batch/profile.h"
 #include "batch/upload.h"
-#include "engine/render_settings.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <optional>
@@ -23,21 +22,29 @@ struct CliServer {
 };
 
 struct CliOptions {
-    enum class Action { Run, Help, Version };
+    enum class Action { Run, Help, Version, ListProfiles };
     Action action = Action::Run;
 
     QStringList paths;
+    // -r: a folder adds the pictures of its subfolders too, each with its relative folder.
+    bool recursive = false;
     QString outputDir;
-    // The run's format: output.format when given (-f or the stored setting), else JPEG.
-    OutputFormat format = OutputFormat::Jpg;
-    int quality = 100;
-    OutputSettings output;
-    bool renameOn = true;
-    QString prefix = QStringLiteral("R8P_");
-    // The size as given, for the checks before a run; render.size holds it as numbers.
-    QString widthText = QStringLiteral("600");
-    QString heightText = QStringLiteral("0");
-    RenderSettings render;
+
+    // What shapes the outputs: one set per --profile, in the order given, each the stored
+    // profile with the flags given after it; without --profile one set from the stored
+    // settings and the flags. Never empty after a successful parse.
+    QList<Profile> profiles;
+    // Keys and lines of the profile files that were skipped, one line each.
+    QStringList profileProblems;
+    // Flags given before a --profile that the profile then replaces, one line each.
+    QStringList notes;
+
+    // --save-profile NAME: the (single) set above is stored under this name; an existing
+    // profile is replaced only with --force. With no PATH the run only saves.
+    std::optional<QString> saveProfile;
+    bool force = false;
+    // --report FILE.json: where the run's report goes (absolute); empty: none.
+    QString reportPath;
 
     bool upload = false;
     // Flags that change the upload target; the rest comes from the settings.
@@ -58,9 +65,10 @@ struct ParsedCommandLine {
 };
 
 // Reads the arguments (without the program name) over the defaults of the settings store
-// and of the main window's initial state.
+// and of the main window's initial state. Profiles are read from `profiles` (a picture path
+// in a profile that is relative lies in the program folder).
 ParsedCommandLine parseCommandLine(const QStringList& arguments, const SettingsStore& settings,
-                                   const QString& programFolder);
+                                   const QString& programFolder, const QString& profiles = profileFolder());
 
 QString cliUsage();
 

@@ -2,6 +2,7 @@
 
 #include "batch/batch_run.h"
 #include "batch/output_files.h"
+#include "batch/profile.h"
 #include "batch/run_completion.h"
 #include "batch/run_rules.h"
 #include "cli/cli_options.h"
@@ -224,7 +225,9 @@ int main(int argc, char** argv) {
         arguments << QString::fromLocal8Bit(argv[i]);
 
     SettingsStore settings;
-    const ParsedCommandLine parsed = parseCommandLine(arguments, settings, programFolder());
+    const QString profiles = profileFolder();
+    installExampleProfiles(profiles, exampleProfileFolder());
+    const ParsedCommandLine parsed = parseCommandLine(arguments, settings, programFolder(), profiles);
     if (!parsed.error.isEmpty())
         return usageError(parsed.error);
     const CliOptions& o = parsed.options;
@@ -236,9 +239,38 @@ int main(int argc, char** argv) {
         print(stdout, QStringLiteral("mevobatch-cli %1\n").arg(QLatin1String(MEVO_VERSION)));
         return kExitOk;
     }
+    if (o.action == CliOptions::Action::ListProfiles) {
+        for (const QString& name : profileNames(profiles))
+            print(stdout, printableName(name) + QLatin1Char('\n'));
+        return kExitOk;
+    }
+    for (const QString& line : o.notes)
+        print(stderr, line + QLatin1Char('\n'));
+    for (const QString& line : o.profileProblems)
+        print(stderr, QStringLiteral("mevobatch-cli: %1\n").arg(printableName(line)));
+
+    // Only saving: nothing else to do.
+    if (o.saveProfile && o.paths.isEmpty()) {
+        const QString failed = saveProfile(profiles, *o.saveProfile, o.profiles.constFirst(), o.force);
+        if (!failed.isEmpty()) {
+            print(stderr, QStringLiteral("mevobatch-cli: %1\n").arg(printableName(failed)));
+            return kExitPictureFailed;
+        }
+        if (!o.quiet)
+            print(stdout, QStringLiteral("已保存输出方案“%1”: %2\n")
+                              .arg(printableName(*o.saveProfile),
+                                   printableName(profileFilePath(profiles, *o.saveProfile))));
+        return kExitOk;
+    }
+    if (o.profiles.size() > 1)
+        return usageError(QStringLiteral("a run over several profiles at once is not available yet"));
+    const Profile& profile = o.profiles.constFirst();
+    const OutputFormat format = profileFormat(profile);
 
     // Text needs fonts, and fonts need a QGuiApplication; it never needs a display.
-    const bool needsFonts = o.render.textMarkOn && !o.render.textMarkStyle.Text.isEmpty();
+    bool needsFonts = false;
+    for (const Profile& each : o.profiles)
+        needsFonts = needsFonts || (each.textMarkOn && !each.textMark.Text.isEmpty());
     if (needsFonts && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     std::unique_ptr<QCoreApplication> app;
@@ -248,7 +280,7 @@ int main(int argc, char** argv) {
         app = std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("mevobatch"));
 
-    const Intake intake = collectPictures(o.paths);
+    const Intake intake = collectPictures(o.paths, o.recursive);
     if (!intake.missing.isEmpty())
         return usageError(QStringLiteral("no such file or folder: %1")
                               .arg(printableName(intake.missing.join(QStringLiteral(", ")))));
@@ -258,21 +290,28 @@ int main(int argc, char** argv) {
                               .arg(printableName(folder.folder)));
         if (folder.skipped > 0 && !o.quiet)
             print(stderr, QStringLiteral("mevobatch-cli: %1: %2 pictures listed, %3 other entries skipped "
-                                         "(other extensions, sub-folders, hidden files)\n")
-                              .arg(printableName(folder.folder))
-                              .arg(folder.added)
-                              .arg(folder.skipped));
+                                         "(other extensions, %4hidden files)\n")
+                              .arg(printableName(folder.folder), QString::number(folder.added),
+                                   QString::number(folder.skipped),
+                                   o.recursive ? QString() : QStringLiteral("sub-folders, ")));
     }
 
     const ResolvedTarget resolved = o.upload ? resolveUploadTarget(o, settings) : ResolvedTarget{};
     const UploadTarget& target = resolved.target;
 
-    const StartCheck check = checkBeforeRun(int(intake.entries.size()), o.widthText, o.heightText,
-                                            o.outputDir, o.upload, target.FtpName);
+    const TargetSize size = profile.size.value_or(TargetSize{});
+    const StartCheck check =
+        checkBeforeRun(int(intake.entries.size()), QString::number(size.width), QString::number(size.height),
+                       o.outputDir, o.upload, target.FtpName);
     if (check.refusal != StartRefusal::None)
         return usageError(check.message);
     if (!resolved.error.isEmpty())
         return usageError(resolved.error);
+    if (o.saveProfile) {
+        const QString failed = saveProfile(profiles, *o.saveProfile, profile, o.force);
+        if (!failed.isEmpty())
+            return usageError(failed);
+    }
     SystemClock clock;
     UploadHook upload;
     std::unique_ptr<CurlGlobal> curl;
@@ -287,18 +326,13 @@ int main(int argc, char** argv) {
             QStringLiteral("mevobatch-cli: the output folder %1 cannot be created; no picture can be saved")
                 .arg(printableName(o.outputDir)));
 
-    PictureOptions options;
-    options.render = o.render;
+    PictureOptions options = profilePictureOptions(profile);
     options.OutputDir = o.outputDir;
-    options.renameOn = o.renameOn;
-    options.NamePrefix = o.prefix;
-    options.quality = o.quality;
-    applyOutputSettings(o.output, o.format, options);
     options.uploadOn = o.upload;
     options.target = target;
 
     BatchRun run(
-        intake.entries, o.format, [&options](int) { return options; }, upload, o.jobs);
+        intake.entries, format, [&options](int) { return options; }, upload, o.jobs);
     bool anyError = false;
     QObject::connect(&run, &BatchRun::pictureDone, [&](const PictureReport& report) {
         anyError = anyError || !report.errorLines.isEmpty() || !report.written;

@@ -1,6 +1,8 @@
 #include "core/picture_files.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QSet>
 
 namespace mevo {
 
@@ -22,6 +24,36 @@ QStringList picturesInFolder(const QString& folder) {
         if (hasPictureExtension(name))
             out.append(folder + QLatin1Char('/') + name);
     }
+    return out;
+}
+
+namespace {
+
+void collectTree(const QString& folder, const QString& relative, QSet<QString>& visited,
+                 QList<FolderPicture>& out, QStringList* folders) {
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    if (canonical.isEmpty() || visited.contains(canonical))
+        return;
+    visited.insert(canonical);
+    if (folders)
+        folders->append(folder);
+    for (const QString& path : picturesInFolder(folder))
+        out.append({path, relative});
+    const QStringList subfolders =
+        QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name | QDir::IgnoreCase);
+    for (const QString& name : subfolders)
+        collectTree(folder + QLatin1Char('/') + name,
+                    relative.isEmpty() ? name : relative + QLatin1Char('/') + name, visited, out, folders);
+}
+
+} // namespace
+
+QList<FolderPicture> picturesInFolderTree(const QString& folder, QStringList* folders) {
+    QList<FolderPicture> out;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return out;
+    QSet<QString> visited;
+    collectTree(folder, QString(), visited, out, folders);
     return out;
 }
 

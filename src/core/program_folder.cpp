@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 namespace mevo {
@@ -19,8 +20,12 @@ QString resourceFolder() {
     const QString env = qEnvironmentVariable("MEVOBATCH_RESOURCES");
     if (!env.isEmpty())
         return QDir::cleanPath(env);
-    const QString installed =
-        QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../share/mevobatch"));
+    // Before the application object exists (mevobatch-cli reads its command line first) the
+    // program's own file tells where it lies.
+    const QString programDir = QCoreApplication::instance()
+                                   ? QCoreApplication::applicationDirPath()
+                                   : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    const QString installed = QDir::cleanPath(programDir + QStringLiteral("/../share/mevobatch"));
     if (QFile::exists(installed + QStringLiteral("/hosted-space.ini")))
         return installed;
     return QStringLiteral(MEVO_SOURCE_RESOURCES);

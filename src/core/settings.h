@@ -44,6 +44,37 @@ enum class Setting {
     iMinQuality,
     sMetadata,
     sSharpen,
+    // [Job]: the rest of what shapes an output: the main window's controls and the state its
+    // menus and dialogs keep (stored in output profiles), and the name template and the
+    // marketplace rules (stored in the settings file too, with the [Output] ones)
+    bResize,
+    iWidth,
+    iHeight,
+    iColorMode,
+    iAdjust,
+    iBlur,
+    iRotate,
+    sBorder,
+    bTextMark,
+    iTextPos,
+    sTextColor,
+    sTextAt,
+    bImageMark,
+    sMark,
+    iMarkPos,
+    sMarkAt,
+    sEncode,
+    bRename,
+    sPrefix,
+    sNameTemplate,
+    sRuleMin,
+    sRuleMax,
+    bRuleSquare,
+    iRuleMaxKB,
+    sRuleFormats,
+    bRuleWhiteBg,
+    iRuleWhiteShare,
+    iRuleWhiteLevel,
 };
 
 enum class SettingKind {

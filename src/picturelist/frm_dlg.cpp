@@ -6,6 +6,7 @@
 #include "look/button_painter.h"
 #include "picturelist/picture_list_model.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QEvent>
@@ -36,6 +37,7 @@ const QString kNewFolder = QStringLiteral("新建");
 const QString kOk = QStringLiteral("确定");
 const QString kCancel = QStringLiteral("取消");
 const QString kPreview = QStringLiteral(" 预览 ");
+const QString kSubFolders = QStringLiteral("包括子文件夹");
 const QString kInitialPrompt = QStringLiteral("请选择目录或文件。");
 const QString kYouChose = QStringLiteral("您选择的是:");
 const QString kNewFolderName = QStringLiteral("新建文件夹");
@@ -132,6 +134,11 @@ void frmDlg::createControls() {
     cmdOK->setDefault(true);
     cmdCancel = place(new QPushButton(kCancel, this), "cmdCancel", 5205, 600, 1305, 465);
 
+    chkSubFolders = place(new QCheckBox(kSubFolders, this), "chkSubFolders", 5205, 1200, 1305, 330);
+    // As wide as its text, ending where the buttons end.
+    const int wide = std::max(chkSubFolders->width(), chkSubFolders->sizeHint().width());
+    chkSubFolders->setGeometry(px(5205 + 1305) - wide, chkSubFolders->y(), wide, chkSubFolders->height());
+    chkSubFolders->hide();
     Frame1 = place(new QGroupBox(kPreview, this), "Frame1", 5205, 2400, 1305, 1710);
     Image1 = place(new QLabel(Frame1), "Image1", 60, 255, 1170, 1350);
     Image1->setFrameShape(QFrame::Box);
@@ -365,6 +372,7 @@ void frmDlg::done(int code) {
                        : code == kCancelCode ? ChooserClose::Cancel
                                              : ChooserClose::Esc;
     result_.folder = folder_;
+    result_.subfolders = chkSubFolders->isChecked();
     if (hasButtonPainter(this))
         RemoveButtonPainter(this);
     QDialog::done(code);

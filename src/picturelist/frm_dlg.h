@@ -9,6 +9,7 @@
 #include <QStringList>
 #include <functional>
 
+class QCheckBox;
 class QComboBox;
 class QFileSystemModel;
 class QGroupBox;
@@ -31,6 +32,8 @@ struct ChooserResult {
     // Purpose 1 closed with OK: the selected files that pass the extension rule, as
     // folder + "/" + name in the file list's order. The caller appends them to the list.
     QStringList pictures;
+    // "包括子文件夹" was ticked (shown when a folder's pictures are added).
+    bool subfolders = false;
 };
 
 // The chooser window: a drive list, a folder tree and a file list side by side, with a
@@ -78,6 +81,8 @@ public:
     QPushButton* cmdOK = nullptr;
     QPushButton* cmdCancel = nullptr;
     QGroupBox* Frame1 = nullptr;
+    // "包括子文件夹": hidden unless the caller shows it (adding a folder's pictures).
+    QCheckBox* chkSubFolders = nullptr;
     QLabel* Image1 = nullptr;
     QLabel* Label1 = nullptr;
 

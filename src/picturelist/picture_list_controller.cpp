@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -158,10 +159,18 @@ void PictureListController::postKey(int key) {
 }
 
 void PictureListController::appendPictures(const QStringList& candidates) {
+    QList<FolderPicture> pictures;
+    pictures.reserve(candidates.size());
+    for (const QString& path : candidates)
+        pictures.append({path, {}});
+    appendPictures(pictures);
+}
+
+void PictureListController::appendPictures(const QList<FolderPicture>& candidates) {
     PictureListModel::AppendResult added;
     {
         const QScopedValueRollback<bool> quiet(quiet_, true);
-        added = model_.appendUnique(candidates);
+        added = model_.appendFolderPictures(candidates);
     }
     if (added.refusedFull > 0 && ctx_.showStatus)
         ctx_.showStatus(kListFull);
@@ -187,12 +196,17 @@ void PictureListController::addPictures() {
 }
 
 void PictureListController::addFolder() {
-    runChooser(ChooserUse::AddFolder);
+    const ChooserResult chosen = runChooser(ChooserUse::AddFolder);
     // Cancel empties BrowseDir; Esc leaves it on the folder chosen last, which is scanned again.
     const QString folder = ctx_.state.BrowseDir;
     if (folder.isEmpty())
         return;
-    appendPictures(picturesInFolder(folder));
+    if (chosen.closedBy == ChooserClose::Ok)
+        addSubfolders_ = chosen.subfolders;
+    if (chosen.closedBy == ChooserClose::Ok && chosen.subfolders)
+        appendPictures(picturesInFolderTree(folder));
+    else
+        appendPictures(picturesInFolder(folder));
     finishAdding();
 }
 
@@ -276,6 +290,8 @@ ChooserResult PictureListController::runChooser(ChooserUse use) {
     switch (use) {
     case ChooserUse::AddFolder:
         dlg.Label1->setText(kPromptAddFolder);
+        dlg.chkSubFolders->setChecked(addSubfolders_);
+        dlg.chkSubFolders->show();
         start = s.BrowseDir;
         break;
     case ChooserUse::OutputFolder:

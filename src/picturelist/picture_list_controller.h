@@ -86,6 +86,10 @@ public:
     // The caption typed for an entry; it stays with its entry through deletes and
     // restores and is dropped with it when the list is cleared.
     QString caption(int row) const { return model_.caption(row); }
+    // The entry's folder relative to the folder it was added with ("" for most); its
+    // outputs go into the same folder below the output folder.
+    QString relativeFolder(int row) const { return model_.relativeFolder(row); }
+    QStringList relativeFolders() const { return model_.relativeFolders(); }
     bool setCaption(int row, const QString& text) { return model_.setCaption(row, text); }
     PictureListModel& model() { return model_; }
 
@@ -130,6 +134,7 @@ private:
     void setEditingEnabled(bool on);
     void setRestoreEnabled(bool on);
     void appendPictures(const QStringList& candidates);
+    void appendPictures(const QList<FolderPicture>& candidates);
     void finishAdding();
     // Puts a key press (and its release) into the event queue of the control that has the
     // keyboard focus; it is handled after the current command has returned.
@@ -144,7 +149,8 @@ private:
     PictureListContext ctx_;
     PictureListModel model_;
     ChooserShow chooserShow_;
-    bool quiet_ = false; // no selection event while the list itself moves the current entry
+    bool quiet_ = false;         // no selection event while the list itself moves the current entry
+    bool addSubfolders_ = false; // "包括子文件夹" as the chooser was last closed with OK
 };
 
 } // namespace mevo

@@ -41,6 +41,18 @@ QString PictureListModel::caption(int row) const {
     return row >= 0 && row < count() ? entries_[row].caption : QString();
 }
 
+QString PictureListModel::relativeFolder(int row) const {
+    return row >= 0 && row < count() ? entries_[row].relativeFolder : QString();
+}
+
+QStringList PictureListModel::relativeFolders() const {
+    QStringList out;
+    out.reserve(count());
+    for (const PictureEntry& e : entries_)
+        out.append(e.relativeFolder);
+    return out;
+}
+
 bool PictureListModel::setCaption(int row, const QString& caption) {
     if (row < 0 || row >= count())
         return false;
@@ -73,11 +85,19 @@ void PictureListModel::countOut(const QString& path) {
 }
 
 PictureListModel::AppendResult PictureListModel::appendUnique(const QStringList& paths) {
+    QList<FolderPicture> pictures;
+    pictures.reserve(paths.size());
+    for (const QString& p : paths)
+        pictures.append({p, {}});
+    return appendFolderPictures(pictures);
+}
+
+PictureListModel::AppendResult PictureListModel::appendFolderPictures(const QList<FolderPicture>& pictures) {
     AppendResult result;
-    QStringList fresh;
+    QList<const FolderPicture*> fresh;
     QSet<QString> seen; // duplicates within this call
-    for (const QString& p : paths) {
-        if (counts_.contains(p) || seen.contains(p)) {
+    for (const FolderPicture& p : pictures) {
+        if (counts_.contains(p.path) || seen.contains(p.path)) {
             ++result.skippedDuplicates;
             continue;
         }
@@ -85,17 +105,17 @@ PictureListModel::AppendResult PictureListModel::appendUnique(const QStringList&
             ++result.refusedFull;
             continue;
         }
-        seen.insert(p);
-        fresh.append(p);
+        seen.insert(p.path);
+        fresh.append(&p);
     }
     if (fresh.isEmpty())
         return result;
     const int first = count();
     beginInsertRows({}, first, first + static_cast<int>(fresh.size()) - 1);
     entries_.reserve(first + fresh.size());
-    for (const QString& p : fresh) {
-        entries_.append({p, {}});
-        countIn(p);
+    for (const FolderPicture* p : fresh) {
+        entries_.append({p->path, {}, p->relativeFolder});
+        countIn(p->path);
     }
     endInsertRows();
     result.added = static_cast<int>(fresh.size());
@@ -106,7 +126,7 @@ bool PictureListModel::appendUnchecked(const QString& path) {
     if (count() >= kMaxPictureEntries)
         return false;
     beginInsertRows({}, count(), count());
-    entries_.append({path, {}});
+    entries_.append({path, {}, {}});
     countIn(path);
     endInsertRows();
     return true;

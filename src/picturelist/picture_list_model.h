@@ -15,11 +15,14 @@ namespace mevo {
 // Positions in the list are 16-bit signed numbers, so it holds at most this many entries.
 inline constexpr int kMaxPictureEntries = 32767;
 
-// One listed picture: its full path exactly as it was added, and the caption the user
-// typed for it. The caption travels with the entry through deletes and restores.
+// One listed picture: its full path exactly as it was added, the caption the user typed for
+// it and, for a picture added with its folder's subfolders, the folder it lies in relative
+// to the folder added (its outputs go into the same folder below the output folder). Caption
+// and folder travel with the entry through deletes and restores.
 struct PictureEntry {
     QString path;
     QString caption;
+    QString relativeFolder;
 };
 
 // The picture list: entries in the order they were added, the duplicate rule (exact,
@@ -52,6 +55,9 @@ public:
     // Empty for a position outside the list.
     QString path(int row) const;
     QString caption(int row) const;
+    QString relativeFolder(int row) const;
+    // Every entry's relative folder, in list order (empty strings for most).
+    QStringList relativeFolders() const;
     // False (and nothing stored) for a position outside the list.
     bool setCaption(int row, const QString& caption);
     QStringList paths() const;
@@ -61,6 +67,8 @@ public:
     // Appends every path that is not listed yet, compared with the entries already there
     // and with those appended before it in the same call.
     AppendResult appendUnique(const QStringList& paths);
+    // The same for pictures found below a folder, each with its relative folder.
+    AppendResult appendFolderPictures(const QList<FolderPicture>& pictures);
     // Appends without the duplicate test (saved drop pictures); false when the list is full.
     bool appendUnchecked(const QString& path);
 

@@ -115,6 +115,10 @@ public:
     void cmbPosImg_Click();
     void cmbBK_Click();
     void txtPicTxt_Change();
+    // The watermark switches, position lists and AppState were set from outside (an output
+    // profile was loaded): the information bar, the lists' enabled states and the effect
+    // menu's marks follow them, and the preview is made again.
+    void settingsLoaded();
 
     // The effect menu.
     void mPO1_Click();

@@ -209,6 +209,21 @@ void PreviewController::cmbBK_Click() {
     refreshIfShown();
 }
 
+void PreviewController::settingsLoaded() {
+    const AppState& s = ctx_.state;
+    const bool text = c_.chkInfoTxt->isChecked() && !s.TextMarkStyle.Text.isEmpty();
+    c_.lTxt->setText(text ? kTextMarkLabel + s.TextMarkStyle.Text : kTextMarkLabelNone);
+    c_.cmbPos->setEnabled(text);
+    const bool picture = c_.chkInfoImg->isChecked() && !s.MarkImagePath.isEmpty();
+    c_.lSY->setText(picture ? kPictureMarkLabelSet : kPictureMarkLabelNone);
+    c_.cmbPosImg->setEnabled(picture);
+    rotateMark_ = s.RotateMode >= 2 && s.RotateMode < c_.mPRT.size() ? s.RotateMode : -1;
+    colourMark_ = s.ColorMode >= 2 && s.ColorMode < c_.mPCR.size() ? s.ColorMode : -1;
+    showEffectMarks();
+    c_.mOptMH->setChecked(s.BlurAmount != 0);
+    refreshIfShown();
+}
+
 void PreviewController::txtPicTxt_Change() {
     if (ctx_.list.count() == 0) {
         ctx_.seams.beeper->beep();

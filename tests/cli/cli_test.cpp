@@ -146,15 +146,21 @@ TEST_F(CliTest, CanvasAndNeverEnlarge) {
               << pics;
         const CliResult r = cli(flags);
         EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
-        return std::pair{QImage(out + QStringLiteral("/small.jpg")), QImage(out + QStringLiteral("/wide.jpg"))};
+        return std::pair{QImage(out + QStringLiteral("/small.jpg")),
+                         QImage(out + QStringLiteral("/wide.jpg"))};
     };
     const auto near = [](QRgb a, QColor b) {
         return std::abs(qRed(a) - b.red()) <= 8 && std::abs(qGreen(a) - b.green()) <= 8 &&
                std::abs(qBlue(a) - b.blue()) <= 8;
     };
-    const QStringList square = {QStringLiteral("-W"), QStringLiteral("400"), QStringLiteral("-H"),
-                                QStringLiteral("400"), QStringLiteral("--fit"), QStringLiteral("canvas"),
-                                QStringLiteral("--canvas-color"), QStringLiteral("00FF00")};
+    const QStringList square = {QStringLiteral("-W"),
+                                QStringLiteral("400"),
+                                QStringLiteral("-H"),
+                                QStringLiteral("400"),
+                                QStringLiteral("--fit"),
+                                QStringLiteral("canvas"),
+                                QStringLiteral("--canvas-color"),
+                                QStringLiteral("00FF00")};
 
     const auto [small, wide] = run(QStringLiteral("canvas"), square);
     ASSERT_EQ(small.size(), QSize(400, 400));
@@ -434,6 +440,60 @@ TEST_F(CliTest, MessagesSayWhatHappened) {
     EXPECT_EQ(none.exitCode, 0) << none.err.toStdString();
     EXPECT_TRUE(none.err.contains(QStringLiteral("no .jpg, .gif, .png or .bmp picture in ") + empty))
         << none.err.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// --save-profile alone only saves (nothing else is written), refuses to replace a profile
+// without --force, and a run with --profile makes what the stored settings say.
+TEST_F(CliTest, SaveProfileAloneOnlySavesAndARunUsesIt) {
+    const QString profiles = dir.file(QStringLiteral("config/mevobatch/profiles"));
+    const QString file = profiles + QStringLiteral("/方图.ini");
+    const CliResult saved =
+        cli({QStringLiteral("-W"), QStringLiteral("300"), QStringLiteral("-H"), QStringLiteral("300"),
+             QStringLiteral("--fit"), QStringLiteral("canvas"), QStringLiteral("--rule-square"),
+             QStringLiteral("--save-profile"), QStringLiteral("方图")});
+    ASSERT_EQ(saved.exitCode, 0) << saved.err.toStdString();
+    EXPECT_EQ(saved.out, QStringLiteral("已保存输出方案“方图”: %1\n").arg(file));
+    const QByteArray first = readAll(file);
+    EXPECT_TRUE(first.contains("sFit=canvas\n"));
+    EXPECT_TRUE(first.contains("bRuleSquare=1\n"));
+    EXPECT_TRUE(QDir(dir.file(QStringLiteral("home/zp"))).isEmpty()) << "no run";
+
+    const CliResult again = cli({QStringLiteral("-W"), QStringLiteral("100"),
+                                 QStringLiteral("--save-profile"), QStringLiteral("方图")});
+    EXPECT_EQ(again.exitCode, 2);
+    EXPECT_TRUE(again.err.contains(QStringLiteral("--force"))) << again.err.toStdString();
+    EXPECT_EQ(readAll(file), first);
+    const CliResult refused = cli({QStringLiteral("--save-profile"), QStringLiteral("../方图")});
+    EXPECT_EQ(refused.exitCode, 2);
+    EXPECT_FALSE(QFile::exists(dir.file(QStringLiteral("config/mevobatch/方图.ini"))));
+
+    // A run from it; a flag after --profile changes this run only.
+    const QString photo =
+        picture(QStringLiteral("pics/A1_front.jpg"), mevotest::solidImage(600, 400, Qt::red));
+    const QString out = dir.file(QStringLiteral("out"));
+    const CliResult run =
+        cli({QStringLiteral("--profile"), QStringLiteral("方图"), QStringLiteral("-H"), QStringLiteral("200"),
+             QStringLiteral("-W"), QStringLiteral("200"), QStringLiteral("-o"), out, photo});
+    ASSERT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(QImage(out + QStringLiteral("/R8P_0000.jpg")).size(), QSize(200, 200));
+    EXPECT_EQ(readAll(file), first);
+
+    const CliResult forced =
+        cli({QStringLiteral("--profile"), QStringLiteral("方图"), QStringLiteral("-W"), QStringLiteral("100"),
+             QStringLiteral("--save-profile"), QStringLiteral("方图"), QStringLiteral("--force")});
+    ASSERT_EQ(forced.exitCode, 0) << forced.err.toStdString();
+    const QByteArray replaced = readAll(file);
+    EXPECT_TRUE(replaced.contains("iWidth=100\n"));
+    EXPECT_TRUE(replaced.contains("iHeight=0\n"));
+    EXPECT_TRUE(replaced.contains("bRuleSquare=1\n")) << "the rest of the profile stays";
+
+    // The examples were put beside it the first time.
+    const CliResult listed = cli({QStringLiteral("--list-profiles")});
+    EXPECT_EQ(listed.out, QStringLiteral("主图 800 方图白底\n方图\n缩略图 220\n详情图 宽750\n"));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "list_fixture.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QFontMetrics>
 #include <QLabel>
@@ -85,6 +86,47 @@ TEST_F(PictureList, AddFolderTakesPicturesByNameOnlyAndTwiceAddsNothing) {
 
     addFolder(folder);
     EXPECT_EQ(entries(), expected);
+}
+
+// "包括子文件夹": the subfolders' pictures follow, each entry keeping its folder below the
+// one added through deletes and restores; the box is ticked again at the next opening.
+TEST_F(PictureList, AddFolderWithSubfoldersKeepsEachEntrysFolder) {
+    const QString root = makeFolder(app.temp, "shop", {"a.jpg", "鞋/", "notes.txt"});
+    makeFolder(app.temp, "shop/鞋/红色", {"01.jpg", "02.jpg"});
+    makeFolder(app.temp, "shop/鞋", {"cover.png"});
+    nextChooser([root](mevo::frmDlg& d) {
+        EXPECT_TRUE(d.chkSubFolders->isVisible());
+        EXPECT_FALSE(d.chkSubFolders->isChecked());
+        ASSERT_TRUE(d.openFolder(root));
+        QTest::mouseClick(d.chkSubFolders, Qt::LeftButton);
+        QTest::mouseClick(d.cmdOK, Qt::LeftButton);
+    });
+    QTest::mouseClick(window().cmdAdds, Qt::LeftButton);
+    settle();
+    EXPECT_EQ(entries(), (QStringList{root + "/a.jpg", root + "/鞋/cover.png", root + "/鞋/红色/01.jpg",
+                                      root + "/鞋/红色/02.jpg"}));
+    EXPECT_EQ(list().relativeFolders(), (QStringList{"", "鞋", "鞋/红色", "鞋/红色"}));
+
+    clickRow(2);
+    press(Qt::Key_Delete);
+    EXPECT_EQ(list().relativeFolders(), (QStringList{"", "鞋", "鞋/红色"}));
+    press(Qt::Key_Escape);
+    EXPECT_EQ(list().path(2), root + "/鞋/红色/01.jpg");
+    EXPECT_EQ(list().relativeFolder(2), QStringLiteral("鞋/红色"));
+
+    // Remembered for the next folder; other uses of the chooser do not show it.
+    nextChooser([](mevo::frmDlg& d) {
+        EXPECT_TRUE(d.chkSubFolders->isChecked());
+        QTest::keyClick(&d, Qt::Key_Escape);
+    });
+    QTest::mouseClick(window().cmdAdds, Qt::LeftButton);
+    settle();
+    nextChooser([](mevo::frmDlg& d) {
+        EXPECT_FALSE(d.chkSubFolders->isVisible());
+        QTest::keyClick(&d, Qt::Key_Escape);
+    });
+    QTest::mouseClick(window().cmdAdd, Qt::LeftButton);
+    settle();
 }
 
 TEST_F(PictureList, SameFileNamesDifferingInCaseAreDifferentEntries) {

@@ -141,10 +141,14 @@ protected:
     }
 
     // Chooses the menu entry and waits for the desktop's answer.
-    void choose(QAction* entry) {
+    // With the fill mode the desktop should end on, also waits for the keys to reach this
+    // process's view of them: each key's change arrives on its own.
+    void choose(QAction* entry, const char* fill = nullptr) {
         QSignalSpy done(&viewers(), &mevo::ViewerController::wallpaperDone);
         entry->trigger();
         ASSERT_TRUE(done.count() > 0 || done.wait(15000));
+        if (fill != nullptr)
+            static_cast<void>(QTest::qWaitFor([&] { return options() == QLatin1String(fill); }, 5000));
     }
 };
 
@@ -154,11 +158,15 @@ TEST_F(Wallpaper, TileOnAJpegWritesABitmapCopyAndSetsBothKeysToIt) {
     select(0);
     mevo::frmPic* v = browse();
     ASSERT_NE(v, nullptr);
-    choose(v->mImgSetD0);
+    choose(v->mImgSetD0, "wallpaper");
 
     const QString copy = app.programFolder() + QStringLiteral("/SWPIC-1.bmp");
     // The settings reach this process's view of them through its event loop.
-    static_cast<void>(QTest::qWaitFor([&] { return uri() == QUrl::fromLocalFile(copy).toString(); }, 5000));
+    static_cast<void>(QTest::qWaitFor(
+        [&] {
+            return uri() == QUrl::fromLocalFile(copy).toString() && options() == QLatin1String("wallpaper");
+        },
+        5000));
     EXPECT_EQ(uri(), QUrl::fromLocalFile(copy).toString());
     EXPECT_EQ(gsetting("org.gnome.desktop.background", "picture-uri-dark"), uri());
     EXPECT_EQ(options(), QStringLiteral("wallpaper"));
@@ -182,21 +190,21 @@ TEST_F(Wallpaper, ABmpIsUsedItselfAndEveryOtherPictureGoesThroughANewCopy) {
     mevo::frmPic* v = browse();
     ASSERT_NE(v, nullptr);
 
-    choose(v->mImgSetD1);
+    choose(v->mImgSetD1, "stretched");
     EXPECT_EQ(file(), bmp);
     EXPECT_EQ(options(), QStringLiteral("stretched"));
     EXPECT_TRUE(copies().isEmpty());
 
     key(v, Qt::Key_Down);
     waitForPreview();
-    choose(v->mImgSetD2);
+    choose(v->mImgSetD2, "centered");
     EXPECT_EQ(copies(), QStringList{QStringLiteral("SWPIC-1.bmp")});
     EXPECT_EQ(file(), app.programFolder() + QStringLiteral("/SWPIC-1.bmp"));
     EXPECT_EQ(options(), QStringLiteral("centered"));
 
     key(v, Qt::Key_Down);
     waitForPreview();
-    choose(v->mImgSetD0);
+    choose(v->mImgSetD0, "wallpaper");
     EXPECT_EQ(copies(), QStringList{QStringLiteral("SWPIC-2.bmp")});
     EXPECT_EQ(file(), app.programFolder() + QStringLiteral("/SWPIC-2.bmp"));
     EXPECT_EQ(QImage(file()).pixelColor(5, 5), QColor(Qt::blue));
@@ -210,7 +218,7 @@ TEST_F(Wallpaper, AWallpaperFromTheFullScreenPreviewOutlivesTheViewer) {
     select(0);
     const QString temp = app.programFolder() + QStringLiteral("/R8temp.bmp");
     nextModalViewer([&](mevo::frmPic& v) {
-        choose(v.mImgSetD2);
+        choose(v.mImgSetD2, "centered");
         EXPECT_NE(file(), temp);
         key(&v, Qt::Key_Escape);
     });

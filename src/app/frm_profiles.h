@@ -1,0 +1,70 @@
+#pragma once
+
+#include "batch/profile.h"
+
+#include <QDialog>
+#include <functional>
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+
+namespace mevo {
+
+class Dialogs;
+
+// What the profiles window works with.
+struct ProfilesContext {
+    QString folder;     // where the profiles are kept
+    QString relativeTo; // where a relative picture path in a profile lies (the program folder)
+    Dialogs* dialogs = nullptr;
+    // The main window's settings as they are now.
+    std::function<Profile()> current;
+    // Puts a profile into the main window; returns what it could not use, one line each.
+    std::function<QStringList(const Profile&)> apply;
+};
+
+// "输出方案": the stored output profiles by name. "保存当前设置…" stores the main window's
+// settings under a name (asking before it replaces a profile), "载入" puts the chosen profile
+// into the window and closes, "改名…" and "删除" change the stored ones. A double-click or
+// Enter loads, Delete deletes, F2 renames.
+class frmProfiles : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmProfiles(ProfilesContext context, QWidget* parent = nullptr);
+    ~frmProfiles() override;
+
+    void cmdSave_Click();
+    void cmdLoad_Click();
+    void cmdRename_Click();
+    void cmdDelete_Click();
+
+    // The list read again from the folder, with `select` chosen when it is there.
+    void refresh(const QString& select = {});
+    // The chosen profile's name; empty when none is chosen.
+    QString selectedName() const;
+
+    QListWidget* lstProfiles = nullptr;
+    QLabel* lblSummary = nullptr;
+    QPushButton* cmdSave = nullptr;
+    QPushButton* cmdLoad = nullptr;
+    QPushButton* cmdRename = nullptr;
+    QPushButton* cmdDelete = nullptr;
+    QPushButton* cmdClose = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void selectionChanged();
+    // A name typed into the input box, trimmed; nothing when cancelled or refused (then the
+    // reason was shown).
+    std::optional<QString> askName(const QString& title, const QString& suggestion);
+
+    ProfilesContext ctx_;
+};
+
+// One line on what a profile makes: size and fit, format and cap, naming and its rules.
+QString profileSummary(const Profile& profile);
+
+} // namespace mevo
