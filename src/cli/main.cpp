@@ -4,6 +4,7 @@
 #include "batch/output_files.h"
 #include "batch/profile.h"
 #include "batch/run_completion.h"
+#include "batch/run_report.h"
 #include "batch/run_rules.h"
 #include "cli/cli_options.h"
 #include "cli/intake.h"
@@ -262,10 +263,9 @@ int main(int argc, char** argv) {
                                    printableName(profileFilePath(profiles, *o.saveProfile))));
         return kExitOk;
     }
-    if (o.profiles.size() > 1)
-        return usageError(QStringLiteral("a run over several profiles at once is not available yet"));
     const Profile& profile = o.profiles.constFirst();
     const OutputFormat format = profileFormat(profile);
+    const int profileCount = int(o.profiles.size());
 
     // Text needs fonts, and fonts need a QGuiApplication; it never needs a display.
     bool needsFonts = false;
@@ -299,12 +299,16 @@ int main(int argc, char** argv) {
     const ResolvedTarget resolved = o.upload ? resolveUploadTarget(o, settings) : ResolvedTarget{};
     const UploadTarget& target = resolved.target;
 
-    const TargetSize size = profile.size.value_or(TargetSize{});
-    const StartCheck check =
-        checkBeforeRun(int(intake.entries.size()), QString::number(size.width), QString::number(size.height),
-                       o.outputDir, o.upload, target.FtpName);
-    if (check.refusal != StartRefusal::None)
-        return usageError(check.message);
+    for (const Profile& each : o.profiles) {
+        const TargetSize size = each.size.value_or(TargetSize{});
+        const StartCheck check =
+            checkBeforeRun(int(intake.entries.size()), QString::number(size.width),
+                           QString::number(size.height), o.outputDir, o.upload, target.FtpName);
+        if (check.refusal != StartRefusal::None)
+            return usageError(profileCount > 1
+                                  ? QStringLiteral("%1: %2").arg(printableName(each.name), check.message)
+                                  : check.message);
+    }
     if (!resolved.error.isEmpty())
         return usageError(resolved.error);
     if (o.saveProfile) {
@@ -326,13 +330,24 @@ int main(int argc, char** argv) {
             QStringLiteral("mevobatch-cli: the output folder %1 cannot be created; no picture can be saved")
                 .arg(printableName(o.outputDir)));
 
-    PictureOptions options = profilePictureOptions(profile);
-    options.OutputDir = o.outputDir;
-    options.uploadOn = o.upload;
-    options.target = target;
+    // One profile writes into the output folder; several write each into a folder of its name.
+    QList<PictureOptions> options;
+    for (const Profile& each : o.profiles) {
+        PictureOptions one = profilePictureOptions(each);
+        one.OutputDir = profileCount > 1 ? o.outputDir + QLatin1Char('/') + each.name : o.outputDir;
+        one.uploadOn = o.upload;
+        one.target = target;
+        if (profileCount > 1 && !QDir().mkpath(one.OutputDir))
+            printer.note(QStringLiteral("mevobatch-cli: the folder %1 cannot be created; no picture of "
+                                        "the profile can be saved")
+                             .arg(printableName(one.OutputDir)));
+        options << one;
+    }
 
     BatchRun run(
-        intake.entries, format, [&options](int) { return options; }, upload, o.jobs);
+        intake.entries, format, [&options](int, int each) { return options.at(each); }, profileCount, upload,
+        o.jobs);
+    run.setRelativeFolders(intake.relativeFolders);
     bool anyError = false;
     QObject::connect(&run, &BatchRun::pictureDone, [&](const PictureReport& report) {
         anyError = anyError || !report.errorLines.isEmpty() || !report.written;
@@ -372,7 +387,20 @@ int main(int argc, char** argv) {
     completion.errorLogText = kErrorLogHeader + run.log().errorLines.join(QString());
     completion.uploads = run.uploadedPictures({});
     completion.renamed = run.log().renamed;
+    completion.runLog = &run.log();
     const CompletionResult done = CompleteRun(completion, CompletionSeams{});
+    if (!done.reportError.isEmpty())
+        printer.note(QStringLiteral("mevobatch-cli: %1 could not be written: %2")
+                         .arg(kRuleReportName, done.reportError));
+    else if (done.reportWritten && !o.quiet)
+        print(stdout, QStringLiteral("核对报告已写入 %1\n").arg(printableName(ruleReportPath(o.outputDir))));
+    if (!o.reportPath.isEmpty()) {
+        const QString failed = writeRuleReportJson(o.reportPath, run.log());
+        if (!failed.isEmpty())
+            printer.note(QStringLiteral("mevobatch-cli: the report %1 could not be written: %2")
+                             .arg(printableName(o.reportPath), failed));
+        anyError = anyError || !failed.isEmpty();
+    }
     if (done.logWanted && !done.logError.isEmpty())
         printer.note(
             QStringLiteral("mevobatch-cli: ErrorLog.txt could not be written: %1").arg(done.logError));
@@ -403,6 +431,7 @@ int main(int argc, char** argv) {
                          .arg(printableName(errorLogPath(o.outputDir))));
     }
 
-    const bool complete = run.writtenCount() == run.count() && !run.wasStopped();
-    return anyError || !complete ? kExitPictureFailed : kExitOk;
+    // Every picture once for each profile; an output that breaks its profile's rules fails the run.
+    const bool complete = run.writtenCount() == run.count() * profileCount && !run.wasStopped();
+    return anyError || !complete || run.log().ruleBreaks > 0 ? kExitPictureFailed : kExitOk;
 }

@@ -497,3 +497,91 @@ TEST_F(CliTest, SaveProfileAloneOnlySavesAndARunUsesIt) {
 }
 
 } // namespace
+
+namespace {
+
+// Two stored profiles in one run: each writes into its folder what a run of it alone writes,
+// subfolders and template names kept; outputs that break a rule make the run fail and are
+// listed in red in 核对报告.htm and in the JSON report.
+TEST_F(CliTest, TwoProfilesInOneRunWriteWhatTwoRunsWriteAndTheReportFlagsBrokenRules) {
+    const QString pics = dir.mkdir(QStringLiteral("pics"));
+    dir.mkdir(QStringLiteral("pics/鞋/红色"));
+    QImage onWhite(1000, 1000, QImage::Format_RGB32);
+    onWhite.fill(Qt::white);
+    for (int y = 300; y < 700; ++y)
+        for (int x = 300; x < 700; ++x)
+            onWhite.setPixel(x, y, qRgb(200, 30, 30));
+    picture(QStringLiteral("pics/A123_front.jpg"), onWhite);
+    picture(QStringLiteral("pics/A123_back.jpg"), mevotest::solidImage(1000, 1000, Qt::gray));
+    picture(QStringLiteral("pics/鞋/红色/B7-side.png"), mevotest::solidImage(500, 500, Qt::white));
+
+    const QStringList squareWhite = {QStringLiteral("-W"),
+                                     QStringLiteral("800"),
+                                     QStringLiteral("--no-enlarge"),
+                                     QStringLiteral("--rule-min"),
+                                     QStringLiteral("800x800"),
+                                     QStringLiteral("--rule-white-bg"),
+                                     QStringLiteral("--name-template"),
+                                     QStringLiteral("{sku}_{n:2}")};
+    const QStringList thumb = {
+        QStringLiteral("-W"), QStringLiteral("220"),           QStringLiteral("--max-kb"),
+        QStringLiteral("30"), QStringLiteral("--rule-max-kb"), QStringLiteral("30")};
+    for (const auto& [name, flags] :
+         {std::pair{QStringLiteral("方图"), squareWhite}, std::pair{QStringLiteral("小图"), thumb}}) {
+        const CliResult saved = cli(flags + QStringList{QStringLiteral("--save-profile"), name});
+        ASSERT_EQ(saved.exitCode, 0) << saved.err.toStdString();
+    }
+
+    const QString out = dir.file(QStringLiteral("out"));
+    const QString json = dir.file(QStringLiteral("report.json"));
+    const CliResult both = cli({QStringLiteral("--profile"), QStringLiteral("方图"),
+                                QStringLiteral("--profile"), QStringLiteral("小图"), QStringLiteral("-r"),
+                                QStringLiteral("--report"), json, QStringLiteral("-o"), out, pics});
+    EXPECT_EQ(both.exitCode, 1) << "outputs break rules\n" << both.err.toStdString();
+    EXPECT_TRUE(both.out.contains(QStringLiteral("其中2张图片不符合方案的要求"))) << both.out.toStdString();
+    const QStringList square = {QStringLiteral("A123_01.jpg"), QStringLiteral("A123_02.jpg"),
+                                QStringLiteral("鞋/红色/B7_03.jpg")};
+    const QStringList small = {QStringLiteral("R8P_0000.jpg"), QStringLiteral("R8P_0001.jpg"),
+                               QStringLiteral("鞋/红色/R8P_0002.jpg")};
+    for (const QString& name : square)
+        EXPECT_TRUE(QFile::exists(out + QStringLiteral("/方图/") + name)) << name.toStdString();
+    for (const QString& name : small)
+        EXPECT_TRUE(QFile::exists(out + QStringLiteral("/小图/") + name)) << name.toStdString();
+
+    for (const auto& [name, names] :
+         {std::pair{QStringLiteral("方图"), square}, std::pair{QStringLiteral("小图"), small}}) {
+        const QString alone = dir.file(QStringLiteral("alone-") + name);
+        const CliResult one =
+            cli({QStringLiteral("--profile"), name, QStringLiteral("-r"), QStringLiteral("-o"), alone, pics});
+        EXPECT_NE(one.exitCode, 2) << one.err.toStdString();
+        for (const QString& file : names)
+            EXPECT_EQ(readAll(alone + QLatin1Char('/') + file),
+                      readAll(out + QLatin1Char('/') + name + QLatin1Char('/') + file))
+                << file.toStdString();
+    }
+
+    // 500 × 500 against a minimum of 800 (never enlarged), and grey against white.
+    QFile reportFile(json);
+    ASSERT_TRUE(reportFile.open(QIODevice::ReadOnly));
+    const QByteArray report = reportFile.readAll();
+    EXPECT_TRUE(report.contains("\"ruleBreaks\": 2")) << report.constData();
+    EXPECT_EQ(report.count("\"met\": false"), 2) << report.constData();
+
+    const QString chromium = QStandardPaths::findExecutable(QStringLiteral("chromium"));
+    if (chromium.isEmpty())
+        GTEST_SKIP() << "no chromium to look at the report with";
+    QProcess dom;
+    dom.start(chromium,
+              {QStringLiteral("--headless"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
+               QStringLiteral("--user-data-dir=") + dir.file(QStringLiteral("chromium")),
+               QStringLiteral("--dump-dom"),
+               QUrl::fromLocalFile(out + QStringLiteral("/核对报告.htm")).toString()});
+    ASSERT_TRUE(dom.waitForFinished(60000));
+    const QString tree = QString::fromUtf8(dom.readAllStandardOutput());
+    EXPECT_EQ(tree.count(QStringLiteral("<tr")) - 1, 6) << "a row for every output\n" << tree.toStdString();
+    for (const QString& name : square + small)
+        EXPECT_TRUE(tree.contains(QFileInfo(name).fileName())) << name.toStdString();
+    EXPECT_EQ(tree.count(QStringLiteral("<span class=\"broken\">")), 2) << "the broken rules in red";
+}
+
+} // namespace
