@@ -172,6 +172,7 @@ frmMain::frmMain(MainContext context, QWidget* parent) : QMainWindow(parent), ct
     pictureList->openViewer = [this] { viewer->open(true); };
     preview->openViewer = [this](bool modal) { viewer->open(modal); };
     runs = std::make_unique<RunController>(*this);
+    showRunProfiles();
 }
 
 frmMain::~frmMain() = default;
@@ -663,15 +664,33 @@ QStringList frmMain::applyProfile(const Profile& p) {
     return leftOut;
 }
 
+void frmMain::showRunProfiles() {
+    const QStringList names = runProfileList(ctx_.settings.text(Setting::sRunProfiles));
+    cmdDone->setToolTip(
+        names.isEmpty()
+            ? QString()
+            : QStringLiteral("按输出方案输出:%1(每个方案一个文件夹)").arg(names.join(QStringLiteral("、"))));
+}
+
 QString frmMain::profilesFolder() const {
     return QFileInfo(ctx_.settings.filePath()).path() + QStringLiteral("/profiles");
 }
 
+ProfilesContext frmMain::profilesContext() {
+    return ProfilesContext{profilesFolder(),
+                           programFolder(),
+                           ctx_.seams.dialogs,
+                           [this] { return currentProfile(); },
+                           [this](const Profile& p) { return applyProfile(p); },
+                           runProfileList(ctx_.settings.text(Setting::sRunProfiles)),
+                           [this](const QStringList& names) {
+                               ctx_.settings.setText(Setting::sRunProfiles, runProfileText(names));
+                               showRunProfiles();
+                           }};
+}
+
 void frmMain::showProfiles() {
-    frmProfiles dlg(ProfilesContext{profilesFolder(), programFolder(), ctx_.seams.dialogs,
-                                    [this] { return currentProfile(); },
-                                    [this](const Profile& p) { return applyProfile(p); }},
-                    this);
+    frmProfiles dlg(profilesContext(), this);
     dlg.exec();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/frm_profiles.h"
 #include "batch/output_settings.h"
 #include "batch/profile.h"
 #include "core/app_state.h"
@@ -70,6 +71,10 @@ public:
     void showOutputSettings();
     // "输出方案…": the profiles window over profilesFolder().
     void showProfiles();
+    // What the profiles window works with: the folder, this window's settings, the ticks.
+    ProfilesContext profilesContext();
+    // The start button's tip names the profiles a run makes (none: the window's settings).
+    void showRunProfiles();
     // Where the profiles window keeps the profiles: "profiles" beside the settings file.
     QString profilesFolder() const;
 

@@ -89,6 +89,12 @@ frmProfiles::frmProfiles(ProfilesContext context, QWidget* parent)
     lblSummary->setObjectName(QStringLiteral("lblSummary"));
     lblSummary->setWordWrap(true);
     lblSummary->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    lblRunHelp = new QLabel(
+        QStringLiteral("打勾的方案在开始处理时每张图片各输出一张,放在输出目录下以方案命名的文件夹中,"
+                       "主窗口的设置这时不用;都不打勾时按主窗口的设置输出。"),
+        this);
+    lblRunHelp->setObjectName(QStringLiteral("lblRunHelp"));
+    lblRunHelp->setWordWrap(true);
     const auto button = [this](const char* name, const QString& text) {
         auto* b = new QPushButton(text, this);
         b->setObjectName(QLatin1String(name));
@@ -112,6 +118,7 @@ frmProfiles::frmProfiles(ProfilesContext context, QWidget* parent)
     auto* all = new QVBoxLayout(this);
     all->addLayout(top, 1);
     all->addWidget(lblSummary);
+    all->addWidget(lblRunHelp);
     resize(520, 340);
 
     connect(cmdSave, &QPushButton::clicked, this, &frmProfiles::cmdSave_Click);
@@ -121,6 +128,7 @@ frmProfiles::frmProfiles(ProfilesContext context, QWidget* parent)
     connect(cmdClose, &QPushButton::clicked, this, &QDialog::reject);
     connect(lstProfiles, &QListWidget::itemDoubleClicked, this, [this] { cmdLoad_Click(); });
     connect(lstProfiles, &QListWidget::currentRowChanged, this, [this] { selectionChanged(); });
+    connect(lstProfiles, &QListWidget::itemChanged, this, [this] { tickChanged(); });
 
     InstallButtonPainter(this);
     refresh();
@@ -135,9 +143,34 @@ QString frmProfiles::selectedName() const {
     return item && item->isSelected() ? item->text() : QString();
 }
 
+QStringList frmProfiles::tickedNames() const {
+    QStringList names;
+    for (int i = 0; i < lstProfiles->count(); ++i)
+        if (lstProfiles->item(i)->checkState() == Qt::Checked)
+            names << lstProfiles->item(i)->text();
+    return names;
+}
+
+void frmProfiles::tickChanged() {
+    if (filling_)
+        return;
+    // Ticks of profiles that are no longer listed go with them.
+    ctx_.runProfiles = tickedNames();
+    if (ctx_.setRunProfiles)
+        ctx_.setRunProfiles(ctx_.runProfiles);
+}
+
 void frmProfiles::refresh(const QString& select) {
+    filling_ = true;
     lstProfiles->clear();
-    lstProfiles->addItems(profileNames(ctx_.folder));
+    for (const QString& name : profileNames(ctx_.folder)) {
+        auto* item = new QListWidgetItem(name, lstProfiles);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(ctx_.runProfiles.contains(name) ? Qt::Checked : Qt::Unchecked);
+    }
+    filling_ = false;
+    if (tickedNames() != ctx_.runProfiles)
+        tickChanged();
     const auto found = lstProfiles->findItems(select, Qt::MatchExactly);
     if (!select.isEmpty() && !found.isEmpty())
         lstProfiles->setCurrentItem(found.first());
@@ -222,6 +255,11 @@ void frmProfiles::cmdRename_Click() {
         refresh(from);
         return;
     }
+    // The tick goes with the name.
+    const bool ticked = ctx_.runProfiles.contains(from);
+    ctx_.runProfiles.removeAll(from);
+    if (ticked && !ctx_.runProfiles.contains(*to))
+        ctx_.runProfiles << *to;
     refresh(*to);
 }
 

@@ -4,6 +4,7 @@
 #include "app/frm_main.h"
 #include "batch/batch_run.h"
 #include "batch/output_name.h"
+#include "batch/profile.h"
 #include "batch/run_completion.h"
 #include "batch/run_rules.h"
 #include "batch/upload.h"
@@ -21,6 +22,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
 #include <QFile>
 #include <QLabel>
@@ -98,6 +100,9 @@ void RunController::cmdDone_Click() {
         return;
     AppState& s = w_.state();
     PictureListController& list = *w_.pictureList;
+    const std::optional<QList<Profile>> profiles = runProfiles();
+    if (!profiles)
+        return;
     const StartCheck check = checkBeforeRun(list.count(), w_.txtW->text(), w_.txtH->text(), s.OutputDir,
                                             w_.chkFtp->isChecked(), s.FtpName);
     if (check.refusal != StartRefusal::None) {
@@ -121,13 +126,44 @@ void RunController::cmdDone_Click() {
         }
         return;
     }
+    // Each ticked profile's own size must hold something.
+    for (const Profile& p : *profiles) {
+        const TargetSize size = p.size.value_or(TargetSize{});
+        const bool zero = p.resize && p.size && size.width == 0 && size.height == 0;
+        if (zero) {
+            w_.context().seams.dialogs->error(&w_,
+                                              QStringLiteral("输出方案“%1”: %2").arg(p.name, kBothSizesZero));
+            return;
+        }
+    }
     if (shouldOfferMinimise(list.count(), w_.chkFtp->isChecked()) &&
         w_.context().seams.dialogs->question(&w_, kMinimiseQuestion))
         w_.showMinimized();
-    startRun();
+    startRun(*profiles);
 }
 
-void RunController::startRun() {
+std::optional<QList<Profile>> RunController::runProfiles() {
+    QList<Profile> profiles;
+    for (const QString& name : runProfileList(w_.context().settings.text(Setting::sRunProfiles))) {
+        const ProfileRead read = loadProfile(w_.profilesFolder(), name, programFolder());
+        QString problem = read.error;
+        if (problem.isEmpty()) {
+            if (const QStringList missing = missingProfileFiles(read.profile); !missing.isEmpty())
+                problem = missing.join(QLatin1Char('\n'));
+        }
+        if (!problem.isEmpty()) {
+            w_.context().seams.dialogs->error(
+                &w_, QStringLiteral("输出方案“%1”不能使用,没有开始处理:\n%2\n("
+                                    "在“设置”→“输出方案…”里可以取消这个方案的勾选。)")
+                         .arg(name, problem));
+            return std::nullopt;
+        }
+        profiles << read.profile;
+    }
+    return profiles;
+}
+
+void RunController::startRun(const QList<Profile>& profiles) {
     w_.cmdStop->setEnabled(true);
     w_.cmdDone->setEnabled(false);
     w_.PreviewOff = false;
@@ -156,8 +192,27 @@ void RunController::startRun() {
         return o;
     };
     Clock* clock = w_.context().seams.clock;
-    run_ = std::make_unique<BatchRun>(entries, format, options,
-                                      ftpUploadHook([clock] { return clock->now(); }), jobs);
+    if (profiles.isEmpty()) {
+        run_ = std::make_unique<BatchRun>(entries, format, options,
+                                          ftpUploadHook([clock] { return clock->now(); }), jobs);
+    } else {
+        // Each ticked profile into a folder of its name in the output folder.
+        const AppState& st = w_.state();
+        QList<PictureOptions> each;
+        for (const Profile& p : profiles) {
+            PictureOptions o = profilePictureOptions(p);
+            o.OutputDir = st.OutputDir + QLatin1Char('/') + p.name;
+            QDir().mkpath(o.OutputDir);
+            o.uploadOn = w_.chkFtp->isChecked();
+            o.target = {st.FtpName, st.FtpUser, st.FtpPSW, st.WebRootDir, st.UploadFolder, st.HttpBase};
+            each << o;
+        }
+        run_ = std::make_unique<BatchRun>(
+            entries, profileFormat(profiles.constFirst()),
+            [each](int, int profile) { return each.at(profile); }, int(each.size()),
+            ftpUploadHook([clock] { return clock->now(); }), jobs);
+    }
+    run_->setRelativeFolders(list.relativeFolders());
     connect(run_.get(), &BatchRun::progress, this,
             [this](int done, int count) { w_.cmdDone->setText(progressCaption(done, count)); });
     connect(run_.get(), &BatchRun::statusText, this, [this](const QString& text) { w_.ShowStatus(text); });
@@ -207,6 +262,7 @@ void RunController::runFinished() {
     options.errorLogText = s.ErrorLogText;
     options.uploads = uploads;
     options.renamed = log.renamed;
+    options.runLog = &log;
     CompletionSeams seams;
     seams.launcher = w_.context().seams.launcher;
     seams.dialogs = w_.context().seams.dialogs;

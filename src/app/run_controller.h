@@ -1,5 +1,7 @@
 #pragma once
 
+#include "batch/profile.h"
+
 #include <QObject>
 #include <functional>
 #include <memory>
@@ -41,7 +43,11 @@ protected:
 
 private:
     void connectControls();
-    void startRun();
+    // The ticked output profiles, read from their files; nothing when one cannot be used
+    // (the user was told why).
+    std::optional<QList<Profile>> runProfiles();
+    // An empty list: the window's own settings.
+    void startRun(const QList<Profile>& profiles);
     void runFinished();
 
     frmMain& w_;

@@ -753,4 +753,16 @@ Profile profileFromSettings(const SettingsStore& settings) {
     return p;
 }
 
+QStringList runProfileList(const QString& stored) {
+    QStringList names;
+    for (const QString& name : stored.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        if (!names.contains(name))
+            names << name;
+    return names;
+}
+
+QString runProfileText(const QStringList& names) {
+    return runProfileList(names.join(QLatin1Char('/'))).join(QLatin1Char('/'));
+}
+
 } // namespace mevo

@@ -122,6 +122,12 @@ RenderSettings profileRenderSettings(const Profile& profile);
 // One picture's options from a profile: everything but the output folder and the upload.
 PictureOptions profilePictureOptions(const Profile& profile);
 
+// The profiles a run of the main window makes, as the setting sRunProfiles keeps them:
+// names joined by "/" (which no profile's name holds). Empty names are dropped, and a name
+// given twice counts once.
+QStringList runProfileList(const QString& stored);
+QString runProfileText(const QStringList& names);
+
 // The profile mevobatch-cli starts from: the window's first settings with the stored text
 // watermark, quality and output settings.
 Profile profileFromSettings(const SettingsStore& settings);

@@ -41,6 +41,9 @@ constexpr std::array kTable = {
     SettingSpec{Setting::FtpUser, kOptions, "FtpUser", Text, ""},
     SettingSpec{Setting::FtpPSW, kOptions, "FtpPSW", Secret, ""},
     SettingSpec{Setting::FtpDir, kOptions, "FtpDir", Text, ""},
+    // The output profiles a run of the main window makes, "/"-separated (a profile's name
+    // never holds "/"); empty: the window's own settings.
+    SettingSpec{Setting::sRunProfiles, kOptions, "sRunProfiles", Text, ""},
     SettingSpec{Setting::HostedFtpHost, kHosted, "HostedFtpHost", Text, ""},
     SettingSpec{Setting::HostedWebHost, kHosted, "HostedWebHost", Text, ""},
     SettingSpec{Setting::HostedFtpUser, kHosted, "HostedFtpUser", Text, ""},

@@ -26,6 +26,7 @@ enum class Setting {
     FtpUser,
     FtpPSW,
     FtpDir,
+    sRunProfiles,
     // [HostedSpace]: absent keys take the installed hosted-space.ini's values
     HostedFtpHost,
     HostedWebHost,

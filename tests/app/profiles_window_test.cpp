@@ -44,11 +44,7 @@ protected:
     frmMain& w() { return f.window(); }
 
     frmProfiles* profilesWindow() {
-        dlg = std::make_unique<frmProfiles>(
-            ProfilesContext{w().profilesFolder(), f.programFolder(), &f.dialogs,
-                            [this] { return w().currentProfile(); },
-                            [this](const Profile& p) { return w().applyProfile(p); }},
-            &w());
+        dlg = std::make_unique<frmProfiles>(w().profilesContext(), &w());
         return dlg.get();
     }
 

@@ -1,5 +1,9 @@
+#include "app/frm_profiles.h"
 #include "app/run_controller.h"
 #include "batch/batch_run.h"
+#include "batch/profile.h"
+#include "core/picture_files.h"
+#include "core/settings_store.h"
 #include "picturelist/picture_list_controller.h"
 #include "preview/preview_controller.h"
 #include "support/app_fixture.h"
@@ -12,6 +16,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QLockFile>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -289,6 +294,64 @@ TEST(RunController, AnUploadRunPublishesEveryPictureAtItsAddress) {
     // The page is opened in the browser (bAutoURL) besides the output folder.
     EXPECT_TRUE(std::any_of(f.launcher.opened.cbegin(), f.launcher.opened.cend(),
                             [](const QUrl& u) { return u.path().endsWith(QStringLiteral("PicURL.htm")); }));
+}
+
+} // namespace
+
+namespace {
+
+// Profiles ticked in "输出方案": every picture once per profile, each profile into a folder of
+// its name, the pictures' subfolders kept; an output that breaks its profile's rule is
+// counted in the message and the report is offered and opened.
+TEST(RunController, TickedProfilesEachWriteIntoTheirFolderAndTheReportIsOffered) {
+    RunFixture f;
+    auto& w = f.window();
+    mevo::Profile big;
+    big.size = mevo::TargetSize{200, 0};
+    big.output.rules.minSize = QSize(300, 100);
+    mevo::Profile small;
+    small.size = mevo::TargetSize{100, 0};
+    small.output.nameTemplate = QStringLiteral("{name}_小");
+    ASSERT_EQ(mevo::saveProfile(w.profilesFolder(), QStringLiteral("大图"), big, false), QString());
+    ASSERT_EQ(mevo::saveProfile(w.profilesFolder(), QStringLiteral("小图"), small, false), QString());
+
+    const QString root = f.temp.mkdir(QStringLiteral("shop"));
+    f.temp.mkdir(QStringLiteral("shop/鞋"));
+    mevotest::savePicture(mevotest::quadrantImage(320, 240), root + QStringLiteral("/a.png"));
+    mevotest::savePicture(mevotest::quadrantImage(320, 240), root + QStringLiteral("/鞋/b.png"));
+    w.pictureList->model().appendFolderPictures(mevo::picturesInFolderTree(root));
+
+    {
+        mevo::frmProfiles d(w.profilesContext(), &w);
+        ASSERT_EQ(d.lstProfiles->count(), 2);
+        for (int i = 0; i < 2; ++i)
+            d.lstProfiles->item(i)->setCheckState(Qt::Checked);
+    }
+    EXPECT_EQ(f.settings.text(mevo::Setting::sRunProfiles), QStringLiteral("大图/小图"));
+    EXPECT_TRUE(w.cmdDone->toolTip().contains(QStringLiteral("大图、小图")))
+        << w.cmdDone->toolTip().toStdString();
+
+    f.dialogs.questionAnswers.enqueue(true); // open the report
+    w.cmdDone->click();
+    ASSERT_TRUE(f.waitForRunEnd());
+    const QString out = f.state.OutputDir;
+    for (const QString& file : {QStringLiteral("大图/R8P_0000.jpg"), QStringLiteral("大图/鞋/R8P_0001.jpg"),
+                                QStringLiteral("小图/a_小.jpg"), QStringLiteral("小图/鞋/b_小.jpg")})
+        EXPECT_TRUE(QFile::exists(out + QLatin1Char('/') + file)) << file.toStdString();
+    EXPECT_EQ(QImage(out + QStringLiteral("/小图/a_小.jpg")).width(), 100);
+    EXPECT_TRUE(f.outputs().contains(QStringLiteral("核对报告.htm")));
+    EXPECT_TRUE(w.lInfo->text().contains(QStringLiteral("其中2张图片不符合方案的要求")))
+        << w.lInfo->text().toStdString();
+    ASSERT_FALSE(f.launcher.opened.isEmpty());
+    EXPECT_EQ(f.launcher.opened.last().toLocalFile(), out + QStringLiteral("/核对报告.htm"));
+
+    // A ticked profile that is gone stops the run before it starts, and says which.
+    QFile::remove(mevo::profileFilePath(w.profilesFolder(), QStringLiteral("小图")));
+    f.dialogs.shown.clear();
+    w.cmdDone->click();
+    EXPECT_FALSE(w.runs->isRunning());
+    ASSERT_FALSE(f.dialogs.shown.isEmpty());
+    EXPECT_TRUE(f.dialogs.shown.last().text.contains(QStringLiteral("输出方案“小图”不能使用")));
 }
 
 } // namespace
