@@ -1,6 +1,8 @@
 #include "app/frm_ftp.h"
 #include "app/frm_option.h"
 #include "app/frm_output.h"
+#include "app/frm_profiles.h"
+#include "batch/profile.h"
 #include "core/program_folder.h"
 #include "picturelist/frm_dlg.h"
 #include "picturelist/picture_list_controller.h"
@@ -13,6 +15,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QListWidget>
 #include <QMenu>
 #include <QPainter>
 #include <QRadioButton>
@@ -100,4 +103,21 @@ TEST(Screenshot, DISABLED_EverySkinAndDialog) {
     chooser.show();
     QTest::qWait(1500);
     ASSERT_TRUE(chooser.grab().save(dir + QStringLiteral("/chooser.png")));
+
+    // Adding a folder: the box for its subfolders shows.
+    f.state.ChooserPurpose = 0;
+    mevo::frmDlg folders(f.state, {});
+    folders.openFolder(f.temp.path());
+    folders.chkSubFolders->show();
+    folders.show();
+    QTest::qWait(1500);
+    ASSERT_TRUE(folders.grab().save(dir + QStringLiteral("/chooser-folder.png")));
+
+    // The shipped examples, one of them ticked for runs.
+    mevo::installExampleProfiles(w.profilesFolder(), mevo::exampleProfileFolder());
+    mevo::frmProfiles profiles(w.profilesContext(), &w);
+    profiles.lstProfiles->item(0)->setCheckState(Qt::Checked);
+    profiles.show();
+    QTest::qWait(100);
+    ASSERT_TRUE(profiles.grab().save(dir + QStringLiteral("/profiles.png")));
 }
