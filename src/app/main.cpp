@@ -3,6 +3,7 @@
 #include "app/single_instance.h"
 #include "batch/profile.h"
 #include "core/hosted_space.h"
+#include "core/memory_arenas.h"
 #include "core/program_folder.h"
 #include "core/secret_store.h"
 #include "core/settings_store.h"
@@ -15,6 +16,7 @@
 #include <curl/curl.h>
 
 int main(int argc, char** argv) {
+    mevo::useOneHeapForAllThreads();
     // libcurl is set up once here, before any transfer thread can do it lazily.
     curl_global_init(CURL_GLOBAL_DEFAULT);
     const auto curlCleanup = qScopeGuard([] { curl_global_cleanup(); });

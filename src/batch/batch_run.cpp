@@ -4,6 +4,7 @@
 #include "batch/output_files.h"
 #include "batch/render_memory.h"
 #include "core/atomic_file.h"
+#include "core/memory_arenas.h"
 #include "core/printable.h"
 #include "engine/load_error.h"
 #include "engine/loadfit.h"
@@ -14,8 +15,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QThread>
+#include <algorithm>
 #include <cerrno>
+#include <limits>
+#include <map>
 #include <new>
+#include <numeric>
+#include <vector>
 
 namespace mevo {
 
@@ -251,6 +257,7 @@ void BatchRun::dispatch(std::shared_ptr<Work> work) {
             work->skipped = true;
         else
             renderOne(*work, format, *decodes);
+        releaseFreedMemory();
         QMetaObject::invokeMethod(
             this, [this, work] { rendered(work); }, Qt::QueuedConnection);
     });
@@ -268,11 +275,27 @@ void BatchRun::renderOne(Work& work, OutputFormat, std::atomic<int>& decodes) {
             return std::nullopt;
         return probe.format == PictureFormat::Jpeg ? decodeScale(probe, *target) : 1;
     };
+    // The outputs are rendered grouped by their decoding, and a decoding goes as soon as its
+    // last output is rendered: one decoded picture is held at a time, as in a run of one.
+    std::vector<std::optional<int>> keys;
+    std::map<int, int> uses;
+    for (const Output& o : work.outputs) {
+        keys.push_back(decodeKey(o.options.render));
+        if (keys.back())
+            ++uses[*keys.back()];
+    }
+    std::vector<size_t> order(work.outputs.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(), [&keys](size_t a, size_t b) {
+        return keys[a].value_or(std::numeric_limits<int>::max()) <
+               keys[b].value_or(std::numeric_limits<int>::max());
+    });
     std::map<int, DecodedPicture> shared;
-    for (Output& o : work.outputs) {
+    for (const size_t at : order) {
+        Output& o = work.outputs[at];
         try {
             RenderResult result;
-            const std::optional<int> key = decodeKey(o.options.render);
+            const std::optional<int> key = keys[at];
             if (key) {
                 auto found = shared.find(*key);
                 if (found == shared.end()) {
@@ -280,6 +303,8 @@ void BatchRun::renderOne(Work& work, OutputFormat, std::atomic<int>& decodes) {
                     found = shared.emplace(*key, loadSource(work.source, o.options.render)).first;
                 }
                 result = renderPicture(work.source, found->second, o.options.render);
+                if (--uses[*key] == 0)
+                    shared.erase(found);
             } else {
                 ++decodes;
                 result = renderPicture(work.source, o.options.render);

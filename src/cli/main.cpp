@@ -9,6 +9,7 @@
 #include "cli/cli_options.h"
 #include "cli/intake.h"
 #include "core/hosted_space.h"
+#include "core/memory_arenas.h"
 #include "core/printable.h"
 #include "core/program_folder.h"
 #include "core/seams.h"
@@ -218,6 +219,7 @@ void filterQtMessages(QtMsgType type, const QMessageLogContext& context, const Q
 } // namespace
 
 int main(int argc, char** argv) {
+    useOneHeapForAllThreads();
     qtMessages = qInstallMessageHandler(filterQtMessages);
     // Before any thread exists, so that every thread inherits the unblocked signal.
     catchInterrupt();
