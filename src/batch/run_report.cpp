@@ -2,10 +2,12 @@
 
 #include "batch/output_files.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUrl>
 
 namespace mevo {
 
@@ -66,13 +68,18 @@ QString writeRuleReport(const QString& outputDir, const RunLog& log) {
                           .arg(c.met ? QStringLiteral("met") : QStringLiteral("broken"),
                                c.met ? QStringLiteral("✓") : QStringLiteral("✗"), html(c.rule),
                                html(c.actual));
-        page += QStringLiteral("<tr class=\"%1\"><td title=\"%2\">%3</td><td>%4</td><td>%5×%6</td><td>%7</td>"
-                               "<td>%8</td><td>%9</td></tr>\n")
+        // The output by its place below the output folder, as a link to it; its source in the
+        // tip. One pass of arg(): a percent sign in a value is not taken for a place marker.
+        const QString relative = QDir(QFileInfo(outputDir).absoluteFilePath())
+                                     .relativeFilePath(QFileInfo(r->outputPath).absoluteFilePath());
+        const QString href = QString::fromLatin1(QUrl::toPercentEncoding(relative, QByteArrayLiteral("/")));
+        page += QStringLiteral(
+                    "<tr class=\"%1\"><td title=\"%2\"><a href=\"%3\">%4</a></td><td>%5</td><td>%6</td>"
+                    "<td>%7</td><td>%8</td><td>%9</td></tr>\n")
                     .arg(r->brokeRule() ? QStringLiteral("broken-row") : QStringLiteral("met-row"),
-                         html(r->source), html(QFileInfo(r->outputPath).fileName()), html(r->profileName))
-                    .arg(r->size.width())
-                    .arg(r->size.height())
-                    .arg(kilobytes(r->bytes), formatName(r->format), checks.join(QStringLiteral("<br>")));
+                         html(r->source), html(href), html(relative), html(r->profileName),
+                         QStringLiteral("%1×%2").arg(r->size.width()).arg(r->size.height()),
+                         kilobytes(r->bytes), formatName(r->format), checks.join(QStringLiteral("<br>")));
     }
     page += QStringLiteral("</table>\n</body></html>\n");
     return writeWholeFile(ruleReportPath(outputDir), page.toUtf8());

@@ -579,8 +579,17 @@ TEST_F(CliTest, TwoProfilesInOneRunWriteWhatTwoRunsWriteAndTheReportFlagsBrokenR
     ASSERT_TRUE(dom.waitForFinished(60000));
     const QString tree = QString::fromUtf8(dom.readAllStandardOutput());
     EXPECT_EQ(tree.count(QStringLiteral("<tr")) - 1, 6) << "a row for every output\n" << tree.toStdString();
-    for (const QString& name : square + small)
-        EXPECT_TRUE(tree.contains(QFileInfo(name).fileName())) << name.toStdString();
+    // Each output by its place below the output folder, linked.
+    for (const QString& name : square)
+        EXPECT_TRUE(tree.contains(QStringLiteral("方图/") + name + QStringLiteral("</a>")))
+            << name.toStdString();
+    for (const QString& name : small)
+        EXPECT_TRUE(tree.contains(QStringLiteral("小图/") + name + QStringLiteral("</a>")))
+            << name.toStdString();
+    EXPECT_TRUE(tree.contains(QStringLiteral("href=\"%1\"")
+                                  .arg(QString::fromLatin1(QUrl::toPercentEncoding(
+                                      QStringLiteral("方图/鞋/红色/B7_03.jpg"), QByteArrayLiteral("/"))))))
+        << tree.toStdString();
     EXPECT_EQ(tree.count(QStringLiteral("<span class=\"broken\">")), 2) << "the broken rules in red";
 }
 
