@@ -74,6 +74,9 @@ TEST(NameTemplate, FieldsAndReplacedCharacters) {
     } cases[] = {
         {"{sku}_{n:2}", "/p/A123_front.jpg", 1, "A123_01"},
         {"{sku}_{n:2}", "/p/A123_back.jpg", 2, "A123_02"},
+        {"{sku}_{n:2}", "/p/A123-back.jpg", 2, "A123_02"},
+        {"{name}-{w}x{h}", "/p/shoe.red.png", 3, "shoe.red-800x600"},
+        {"{profile}_{date}_{n}", "/p/x.jpg", 12, "主图_20260102_12"},
         {"{sku}", "/p/B-77_side.png", 1, "B"},
         {"{sku}", "/p/鞋子.jpg", 1, "鞋子"},
         {"{SKU}-{N}", "/p/_lead.jpg", 7, "-7"},

@@ -126,31 +126,6 @@ TEST_F(ProfilesRun, FoldersAreKeptAndNamesComeFromTheTemplate) {
               (QStringList{QStringLiteral("A123_01.jpg"), QStringLiteral("A123_02.jpg")}));
 }
 
-TEST(NameTemplate, Fields) {
-    const QDate day(2026, 12, 13);
-    const struct {
-        const char* tmpl;
-        const char* source;
-        int n;
-        const char* expected;
-    } rows[] = {
-        {"{sku}_{n:2}", "/p/A123_front.jpg", 1, "A123_01"},
-        {"{sku}_{n:2}", "/p/A123-back.jpg", 2, "A123_02"},
-        {"{name}-{w}x{h}", "/p/shoe.red.png", 3, "shoe.red-800x600"},
-        {"{profile}_{date}_{n}", "/p/x.jpg", 12, "主图_20261213_12"},
-        {"{n:4}", "/p/x.jpg", 7, "0007"},
-        {"a/b\\c:{name}*?", "/p/x.jpg", 1, "a_b_c_x__"},
-        {"{unknown}{sku}", "/p/nounderscore.jpg", 1, "{unknown}nounderscore"},
-        {"", "/p/x.jpg", 1, "_"},
-    };
-    for (const auto& r : rows)
-        EXPECT_EQ(expandNameTemplate(QString::fromUtf8(r.tmpl),
-                                     NameFields{QString::fromUtf8(r.source), r.n, QSize(800, 600),
-                                                QStringLiteral("主图"), day}),
-                  QString::fromUtf8(r.expected))
-            << r.tmpl;
-}
-
 // A photo on white and one on grey, a small one and one within its cap.
 TEST(OutputRules, EachRuleIsCheckedAndSaysWhatItFound) {
     QImage onWhite(900, 900, QImage::Format_RGB32);
