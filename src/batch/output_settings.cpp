@@ -137,7 +137,7 @@ OutputRules readOutputRules(const SettingsStore& s) {
     const int share = int(s.whole(Setting::iRuleWhiteShare));
     r.whiteShare = share > 0 ? share / 100.0 : r.whiteShare;
     // 0 is a level (every pixel counts as white): a text that does not read is the default.
-    const SettingSpec& level = settingSpec(Setting::iRuleWhiteLevel);
+    const SettingEntry& level = settingEntry(Setting::iRuleWhiteLevel);
     r.whiteLevel = int(
         textToWhole(s.text(Setting::iRuleWhiteLevel), level.minimum, level.maximum).value_or(r.whiteLevel));
     return r;

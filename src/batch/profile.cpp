@@ -68,10 +68,10 @@ bool hasControlCharacter(const QString& text) {
     return false;
 }
 
-QString wholeRangeText(const SettingSpec& spec) {
-    if (spec.kind == SettingKind::Flag)
+QString wholeRangeText(const SettingEntry& entry) {
+    if (entry.kind == SettingKind::Flag)
         return QStringLiteral("应为0或1");
-    return QStringLiteral("应为%1到%2之间的整数").arg(spec.minimum).arg(spec.maximum);
+    return QStringLiteral("应为%1到%2之间的整数").arg(entry.minimum).arg(entry.maximum);
 }
 
 // A value for the file: as it is, or in double quotes with escapes when blanks at its ends,
@@ -157,10 +157,10 @@ std::optional<QString> unquoted(const QString& value) {
     return out;
 }
 
-const SettingSpec* findSetting(const QString& key) {
-    for (const SettingSpec& spec : allSettings())
-        if (key.compare(QLatin1String(spec.key), Qt::CaseInsensitive) == 0)
-            return &spec;
+const SettingEntry* findSetting(const QString& key) {
+    for (const SettingEntry& entry : allSettings())
+        if (key.compare(QLatin1String(entry.key), Qt::CaseInsensitive) == 0)
+            return &entry;
     return nullptr;
 }
 
@@ -169,10 +169,10 @@ const SettingSpec* findSetting(const QString& key) {
 const QList<Setting>& profileSettings() {
     static const QList<Setting> settings = [] {
         QList<Setting> list{Setting::sText, Setting::iSize, Setting::sFont, Setting::iJPGQ};
-        for (const SettingSpec& spec : allSettings()) {
-            const QLatin1String group(spec.group);
+        for (const SettingEntry& entry : allSettings()) {
+            const QLatin1String group(entry.group);
             if (group == settingGroup(Setting::sFit) || group == settingGroup(Setting::bResize))
-                list << spec.id;
+                list << entry.id;
         }
         return list;
     }();
@@ -276,14 +276,14 @@ QString profileValueText(const Profile& p, Setting setting) {
 }
 
 QString setProfileValue(Profile& p, Setting setting, const QString& text, const QString& relativeTo) {
-    const SettingSpec& spec = settingSpec(setting);
+    const SettingEntry& entry = settingEntry(setting);
     OutputSettings& o = p.output;
     OutputRules& r = o.rules;
 
-    if (spec.kind == SettingKind::Whole || spec.kind == SettingKind::Flag) {
-        const auto value = textToWhole(text, spec.minimum, spec.maximum);
+    if (entry.kind == SettingKind::Whole || entry.kind == SettingKind::Flag) {
+        const auto value = textToWhole(text, entry.minimum, entry.maximum);
         if (!value)
-            return wholeRangeText(spec);
+            return wholeRangeText(entry);
         const std::int64_t v = *value;
         const bool on = v != 0;
         switch (setting) {
@@ -493,18 +493,18 @@ ProfileRead parseProfileText(const QByteArray& bytes, const QString& fileLabel, 
         }
         const QString key = line.left(eq).trimmed();
         QString value = line.mid(eq + 1).trimmed();
-        const SettingSpec* spec = findSetting(key);
-        if (!spec) {
+        const SettingEntry* entry = findSetting(key);
+        if (!entry) {
             read.problems << QStringLiteral("%1: 未知的设置项“%2”,已跳过").arg(where, key);
             continue;
         }
-        if (!isProfileSetting(spec->id)) {
+        if (!isProfileSetting(entry->id)) {
             read.problems << QStringLiteral("%1: “%2”不是输出方案的设置项,已跳过").arg(where, key);
             continue;
         }
-        if (group.compare(QLatin1String(spec->group), Qt::CaseInsensitive) != 0) {
+        if (group.compare(QLatin1String(entry->group), Qt::CaseInsensitive) != 0) {
             read.problems
-                << QStringLiteral("%1: “%2”应在[%3]组中,已跳过").arg(where, key, QLatin1String(spec->group));
+                << QStringLiteral("%1: “%2”应在[%3]组中,已跳过").arg(where, key, QLatin1String(entry->group));
             continue;
         }
         if (value.startsWith(QLatin1Char('"'))) {
@@ -515,14 +515,14 @@ ProfileRead parseProfileText(const QByteArray& bytes, const QString& fileLabel, 
             }
             value = *inner;
         }
-        const QString why = setProfileValue(read.profile, spec->id, value, relativeTo);
+        const QString why = setProfileValue(read.profile, entry->id, value, relativeTo);
         if (!why.isEmpty()) {
             read.problems << QStringLiteral("%1: “%2”的值“%3”无效(%4),已跳过").arg(where, key, value, why);
             continue;
         }
-        if (seen.contains(spec->id))
+        if (seen.contains(entry->id))
             read.problems << QStringLiteral("%1: “%2”重复出现,以这一行为准").arg(where, key);
-        seen.insert(spec->id);
+        seen.insert(entry->id);
     }
     return read;
 }

@@ -89,7 +89,7 @@ enum class SettingKind {
     Secret,
 };
 
-struct SettingSpec {
+struct SettingEntry {
     Setting id;
     const char* group;
     const char* key;
@@ -103,8 +103,8 @@ struct SettingSpec {
 };
 
 // The one table of settings, in the order of the enumeration.
-std::span<const SettingSpec> allSettings();
-const SettingSpec& settingSpec(Setting setting);
+std::span<const SettingEntry> allSettings();
+const SettingEntry& settingEntry(Setting setting);
 QString settingKey(Setting setting);
 QString settingGroup(Setting setting);
 QString settingDefault(Setting setting);

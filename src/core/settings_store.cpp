@@ -26,14 +26,14 @@ QString SettingsStore::text(Setting setting) const {
 }
 
 QString SettingsStore::text(Setting setting, const QString& absent) const {
-    if (settingSpec(setting).kind == SettingKind::Secret)
+    if (settingEntry(setting).kind == SettingKind::Secret)
         return absent;
     return read(settingGroup(setting), settingKey(setting), absent);
 }
 
 std::int64_t SettingsStore::whole(Setting setting) const {
-    const SettingSpec& spec = settingSpec(setting);
-    return textToWhole(text(setting), spec.minimum, spec.maximum).value_or(0);
+    const SettingEntry& entry = settingEntry(setting);
+    return textToWhole(text(setting), entry.minimum, entry.maximum).value_or(0);
 }
 
 bool SettingsStore::contains(Setting setting) const {
@@ -41,7 +41,7 @@ bool SettingsStore::contains(Setting setting) const {
 }
 
 bool SettingsStore::setText(Setting setting, const QString& value) {
-    if (settingSpec(setting).kind == SettingKind::Secret)
+    if (settingEntry(setting).kind == SettingKind::Secret)
         return false;
     return write(settingGroup(setting), settingKey(setting), value);
 }

@@ -9,7 +9,7 @@
 //
 // Colour: an iCCP profile converts the decoded pixels to sRGB (color_profile.h). The
 // profile describes the samples as the file holds them, so while it is in use a gAMA chunk
-// beside it is not applied (the PNG specification gives iCCP the precedence) and 16-bit
+// beside it is not applied (the PNG standard gives iCCP the precedence) and 16-bit
 // samples are read as stored. A damaged profile is dropped and the file read as without it.
 
 #include "engine/color_profile.h"

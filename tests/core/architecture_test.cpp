@@ -110,13 +110,13 @@ TEST(Architecture, TheLowerFloorsKnowNoWidget) {
 
 TEST(Architecture, EverySettingsKeyIsSpelledInOneFile) {
     const QList<SourceFile> files = sourceFiles();
-    for (const mevo::SettingSpec& spec : mevo::allSettings()) {
-        const QString quoted = QLatin1Char('"') + QLatin1String(spec.key) + QLatin1Char('"');
+    for (const mevo::SettingEntry& entry : mevo::allSettings()) {
+        const QString quoted = QLatin1Char('"') + QLatin1String(entry.key) + QLatin1Char('"');
         QStringList where;
         for (const SourceFile& f : files)
             if (f.text.contains(quoted))
                 where << f.path;
-        EXPECT_EQ(where, QStringList{QStringLiteral("core/settings.cpp")}) << spec.key;
+        EXPECT_EQ(where, QStringList{QStringLiteral("core/settings.cpp")}) << entry.key;
     }
 }
 

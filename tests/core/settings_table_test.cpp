@@ -13,36 +13,36 @@ using namespace mevo;
 // settings: an absent key gives the default, a stored text is rounded half to even and
 // must lie within the range, anything else gives 0 (not the default).
 TEST(SettingsTable, NumbersReadAsTheWindowReadsThem) {
-    for (const SettingSpec& spec : allSettings()) {
-        if (spec.kind != SettingKind::Whole && spec.kind != SettingKind::Flag)
+    for (const SettingEntry& entry : allSettings()) {
+        if (entry.kind != SettingKind::Whole && entry.kind != SettingKind::Flag)
             continue;
-        SCOPED_TRACE(spec.key);
+        SCOPED_TRACE(entry.key);
         mevotest::TempDir t;
         SettingsStore store(t.file(QStringLiteral("s.ini")));
-        EXPECT_EQ(store.whole(spec.id), QString::fromUtf8(spec.defaultText).toLongLong());
+        EXPECT_EQ(store.whole(entry.id), QString::fromUtf8(entry.defaultText).toLongLong());
         const struct {
             QString stored;
             std::int64_t expected;
         } cases[] = {
-            {QString::number(spec.maximum), spec.maximum},
-            {QString::number(spec.minimum), spec.minimum},
-            {QString::number(spec.maximum + 1), 0},
-            {QString::number(spec.minimum - 1), 0},
+            {QString::number(entry.maximum), entry.maximum},
+            {QString::number(entry.minimum), entry.minimum},
+            {QString::number(entry.maximum + 1), 0},
+            {QString::number(entry.minimum - 1), 0},
             {QStringLiteral("abc"), 0},
             {QString(), 0},
-            {QStringLiteral(" 2.5 "), spec.minimum <= 2 && spec.maximum >= 2 ? 2 : 0},
+            {QStringLiteral(" 2.5 "), entry.minimum <= 2 && entry.maximum >= 2 ? 2 : 0},
         };
         for (const auto& c : cases) {
-            ASSERT_TRUE(store.setText(spec.id, c.stored));
-            EXPECT_EQ(store.whole(spec.id), c.expected) << c.stored.toStdString();
+            ASSERT_TRUE(store.setText(entry.id, c.stored));
+            EXPECT_EQ(store.whole(entry.id), c.expected) << c.stored.toStdString();
         }
-        ASSERT_TRUE(store.setWhole(spec.id, spec.maximum));
-        EXPECT_EQ(store.text(spec.id), QString::number(spec.maximum));
+        ASSERT_TRUE(store.setWhole(entry.id, entry.maximum));
+        EXPECT_EQ(store.text(entry.id), QString::number(entry.maximum));
     }
 }
 
 TEST(SettingsTable, TheQualityRangeIsWhatTheOptionsWindowStores) {
-    const SettingSpec& q = settingSpec(Setting::iJPGQ);
+    const SettingEntry& q = settingEntry(Setting::iJPGQ);
     EXPECT_EQ(q.minimum, kMinJpegQuality);
     EXPECT_EQ(q.maximum, kMaxJpegQuality);
     EXPECT_EQ(kMinJpegQuality, 1);
@@ -53,10 +53,11 @@ TEST(SettingsTable, SecretsNeverReachTheFile) {
     mevotest::TempDir t;
     const QString path = t.file(QStringLiteral("s.ini"));
     SettingsStore store(path);
-    for (const SettingSpec& spec : allSettings()) {
-        if (spec.kind == SettingKind::Secret) {
-            EXPECT_FALSE(store.setText(spec.id, QStringLiteral("secret1"))) << spec.key;
-            EXPECT_FALSE(store.WriteSetting(QLatin1String(spec.key), QStringLiteral("secret1"))) << spec.key;
+    for (const SettingEntry& entry : allSettings()) {
+        if (entry.kind == SettingKind::Secret) {
+            EXPECT_FALSE(store.setText(entry.id, QStringLiteral("secret1"))) << entry.key;
+            EXPECT_FALSE(store.WriteSetting(QLatin1String(entry.key), QStringLiteral("secret1")))
+                << entry.key;
         }
     }
     store.setText(Setting::FtpUser, QStringLiteral("me"));
