@@ -26,19 +26,6 @@ namespace {
 
 using namespace mevo;
 
-QByteArray saveProfile(cmsHPROFILE profile, const char* description) {
-    cmsMLU* mlu = cmsMLUalloc(nullptr, 1);
-    cmsMLUsetASCII(mlu, "en", "US", description);
-    cmsWriteTag(profile, cmsSigProfileDescriptionTag, mlu);
-    cmsMLUfree(mlu);
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(profile, nullptr, &size);
-    QByteArray bytes(qsizetype(size), '\0');
-    cmsSaveProfileToMem(profile, bytes.data(), &size);
-    cmsCloseProfile(profile);
-    return bytes;
-}
-
 QByteArray adobeRgb() {
     return mevotest::adobeRgbProfile();
 }
@@ -51,7 +38,7 @@ QByteArray linearGrey() {
     cmsToneCurve* linear = cmsBuildGamma(nullptr, 1.0);
     cmsHPROFILE p = cmsCreateGrayProfile(cmsD50_xyY(), linear);
     cmsFreeToneCurve(linear);
-    return saveProfile(p, "Linear grey");
+    return mevotest::savedProfile(p, "Linear grey");
 }
 
 // A CMYK output profile whose A2B0 table takes the naive ink model through sRGB: enough for
@@ -90,7 +77,7 @@ QByteArray cmykPress() {
     cmsDeleteTransform(toLab);
     cmsCloseProfile(lab);
     cmsCloseProfile(srgb);
-    return saveProfile(p, "Test press CMYK");
+    return mevotest::savedProfile(p, "Test press CMYK");
 }
 
 QByteArray lcmsSrgb() {

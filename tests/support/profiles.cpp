@@ -8,24 +8,11 @@ namespace {
 
 const cmsCIExyY kD65 = {0.3127, 0.3290, 1.0};
 
-QByteArray saveProfile(cmsHPROFILE profile, const char* description) {
-    cmsMLU* mlu = cmsMLUalloc(nullptr, 1);
-    cmsMLUsetASCII(mlu, "en", "US", description);
-    cmsWriteTag(profile, cmsSigProfileDescriptionTag, mlu);
-    cmsMLUfree(mlu);
-    cmsUInt32Number size = 0;
-    cmsSaveProfileToMem(profile, nullptr, &size);
-    QByteArray bytes(qsizetype(size), '\0');
-    cmsSaveProfileToMem(profile, bytes.data(), &size);
-    cmsCloseProfile(profile);
-    return bytes;
-}
-
 QByteArray rgbProfile(const cmsCIExyYTRIPLE& primaries, cmsToneCurve* curve, const char* description) {
     cmsToneCurve* curves[3] = {curve, curve, curve};
     cmsHPROFILE p = cmsCreateRGBProfile(&kD65, &primaries, curves);
     cmsFreeToneCurve(curve);
-    return saveProfile(p, description);
+    return savedProfile(p, description);
 }
 
 } // namespace
@@ -42,7 +29,20 @@ QByteArray displayP3Profile() {
 }
 
 QByteArray lcmsSrgbProfile() {
-    return saveProfile(cmsCreate_sRGBProfile(), "sRGB built-in");
+    return savedProfile(cmsCreate_sRGBProfile(), "sRGB built-in");
+}
+
+QByteArray savedProfile(cmsHPROFILE profile, const char* description) {
+    cmsMLU* mlu = cmsMLUalloc(nullptr, 1);
+    cmsMLUsetASCII(mlu, "en", "US", description);
+    cmsWriteTag(profile, cmsSigProfileDescriptionTag, mlu);
+    cmsMLUfree(mlu);
+    cmsUInt32Number size = 0;
+    cmsSaveProfileToMem(profile, nullptr, &size);
+    QByteArray bytes(qsizetype(size), '\0');
+    cmsSaveProfileToMem(profile, bytes.data(), &size);
+    cmsCloseProfile(profile);
+    return bytes;
 }
 
 } // namespace mevotest

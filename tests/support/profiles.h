@@ -3,6 +3,7 @@
 // ICC profiles of wide-gamut colour spaces, made with Little CMS, for pictures that carry one.
 
 #include <QByteArray>
+#include <lcms2.h>
 
 namespace mevotest {
 
@@ -12,5 +13,7 @@ QByteArray adobeRgbProfile();
 QByteArray displayP3Profile();
 // Little CMS's own sRGB profile (version 4).
 QByteArray lcmsSrgbProfile();
+// A profile's bytes with its description set; the profile is closed.
+QByteArray savedProfile(cmsHPROFILE profile, const char* description);
 
 } // namespace mevotest
